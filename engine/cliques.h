@@ -1,0 +1,19 @@
+#pragma once
+// Maximal cliques of a 0/1 graph: the "Maximal Cliques" computation and the stage that the
+// extensions computation reuses on its extendability graph.
+
+#include <istream>
+#include <ostream>
+
+#include "progress_sink.h"
+
+// Entry of the cliques tab. input and output are workspace paths. Throws a text on failure:
+// "Warning: No input file.", "Warning: Output file can not be created!", the stage's texts, and
+// "Warning: Output file can not be written!" when the output fails after opening.
+void compute_maximal_cliques(progress_sink* window, const char* input, const char* output);
+
+// Reads a 0/1 graph from in and writes one "Maximal clique: " line per maximal clique to out,
+// flushing each line. window may be null (then nothing is logged). standalone is false when the
+// extensions computation calls: an input without any '0' then fails with
+// "There is no extensions for given data!" instead of "Warning: Illegal entries!".
+void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out, bool standalone);

@@ -1,0 +1,3 @@
+#include "stop.h"
+
+std::atomic<bool> stop_flag{false};

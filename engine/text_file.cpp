@@ -1,0 +1,47 @@
+#include "text_file.h"
+
+bool text_input_file::folding_buffer::open(const char* path) {
+    setg(data_, data_, data_);
+    return file_.open(path, std::ios::in | std::ios::binary) != nullptr;
+}
+
+void text_input_file::folding_buffer::close() {
+    file_.close();
+    setg(data_, data_, data_);
+}
+
+text_input_file::folding_buffer::int_type text_input_file::folding_buffer::underflow() {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (!file_.is_open()) return traits_type::eof();
+    std::streamsize got = file_.sgetn(data_, capacity);
+    if (got <= 0) return traits_type::eof();
+    // A carriage return at the end of the chunk is decided by the next byte of the file.
+    std::size_t out = 0;
+    for (std::streamsize i = 0; i < got; ++i) {
+        const char c = data_[i];
+        if (c == '\r') {
+            const bool next_is_feed =
+                i + 1 < got ? data_[i + 1] == '\n'
+                            : file_.sgetc() == traits_type::to_int_type('\n');
+            if (next_is_feed) continue;
+        }
+        data_[out++] = c;
+    }
+    setg(data_, data_, data_ + out);
+    return out > 0 ? traits_type::to_int_type(*gptr()) : underflow();
+}
+
+text_input_file::text_input_file() : std::istream(nullptr) { init(&buffer_); }
+
+text_input_file::text_input_file(const char* path) : text_input_file() { open(path); }
+
+text_input_file::~text_input_file() = default;
+
+void text_input_file::open(const char* path) {
+    if (buffer_.open(path))
+        clear();
+    else
+        setstate(std::ios::failbit);
+}
+
+void text_input_file::close() { buffer_.close(); }

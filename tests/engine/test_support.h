@@ -1,0 +1,60 @@
+#pragma once
+// Helpers shared by the engine tests.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "progress_sink.h"
+
+// A progress sink that keeps the log as the window would show it.
+class recording_sink : public progress_sink {
+public:
+    void append_line(const std::string& text) override { lines.push_back(text); }
+    void undo_line() override {
+        if (!lines.empty()) lines.pop_back();
+    }
+    std::vector<std::string> lines;
+};
+
+// Makes a fresh folder with workspace/{extensions,cliques,isomorphisms}, makes it the current
+// directory for the test's lifetime, and removes it afterwards.
+class scoped_workspace {
+public:
+    scoped_workspace();
+    ~scoped_workspace();
+    scoped_workspace(const scoped_workspace&) = delete;
+    scoped_workspace& operator=(const scoped_workspace&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path root_;
+};
+
+void write_file(const std::string& path, const std::string& content);
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+// Runs f and returns the zero-terminated text it throws, or "<no failure>".
+template <typename F>
+std::string thrown_text(F&& f) {
+    try {
+        f();
+    } catch (const char* text) {
+        return text;
+    }
+    return "<no failure>";
+}
+
+// Same for the std::string failures of the matrix classes.
+template <typename F>
+std::string thrown_string(F&& f) {
+    try {
+        f();
+    } catch (const std::string& text) {
+        return text;
+    }
+    return "<no failure>";
+}
