@@ -1,7 +1,12 @@
 #include "text_file.h"
 
+#include <filesystem>
+
 bool text_input_file::folding_buffer::open(const char* path) {
     setg(data_, data_, data_);
+    // A folder opens for reading on Linux but not on Windows; it is no file to read here either.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) return false;
     return file_.open(path, std::ios::in | std::ios::binary) != nullptr;
 }
 
