@@ -1,0 +1,184 @@
+#include "mainwindow.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "aboutwindow.h"
+#include "calculatingwindow.h"
+#include "fileview.h"
+#include "guideview.h"
+#include "ui_mainwindow.h"
+
+namespace {
+
+QString ask_with_file_dialog(bool save, const QString& caption, const QString& folder) {
+    return save ? QFileDialog::getSaveFileName(nullptr, caption, folder)
+                : QFileDialog::getOpenFileName(nullptr, caption, folder);
+}
+
+// "workspace/" + area + "/" + name, nothing trimmed or checked, in the local 8-bit encoding of
+// file names so that any name the user can type reaches the file it names.
+QByteArray workspace_path(const char* area, const QLineEdit* edit) {
+    return QFile::encodeName(QStringLiteral("workspace/") + QLatin1String(area) +
+                             QLatin1Char('/') + edit->text());
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui_MainWindow>()), file_dialog(ask_with_file_dialog) {
+    ui->setupUi(this);
+    resize(size().expandedTo(minimumSizeHint()));
+    setMinimumSize(size());
+    setMaximumSize(size());
+    about = new AboutWindow;
+
+    connect(ui->computeBtn, &QPushButton::clicked, this, &MainWindow::compute);
+    connect(ui->workspaceBtn, &QPushButton::clicked, this, &MainWindow::showWorkspace);
+    connect(ui->guideBtn, &QPushButton::clicked, this, &MainWindow::showGuide);
+    connect(ui->aboutBtn, &QPushButton::clicked, about, &QWidget::show);
+    connect(ui->inputExtensionsBtn, &QToolButton::clicked, this,
+            &MainWindow::select_input_extensions_file);
+    connect(ui->goodVertBtn, &QToolButton::clicked, this, &MainWindow::select_good_vert_file);
+    connect(ui->eGraphBtn, &QToolButton::clicked, this, &MainWindow::select_e_graph_file);
+    connect(ui->goodSetsBtn, &QToolButton::clicked, this, &MainWindow::select_good_sets_file);
+    connect(ui->maxExtBtn, &QToolButton::clicked, this, &MainWindow::select_max_ext_file);
+    connect(ui->inputCliquesBtn, &QToolButton::clicked, this,
+            &MainWindow::select_input_cliques_file);
+    connect(ui->outputCliquesBtn, &QToolButton::clicked, this,
+            &MainWindow::select_output_cliques_file);
+    connect(ui->inputIsomorphismBtn, &QToolButton::clicked, this,
+            &MainWindow::select_input_isomorphism_file);
+    connect(ui->outputIsomorphismBtn, &QToolButton::clicked, this,
+            &MainWindow::select_output_isomorphism_file);
+    connect(ui->goodVertViewBtn, &QPushButton::clicked, this, &MainWindow::view_goodvert);
+    connect(ui->eGraphViewBtn, &QPushButton::clicked, this, &MainWindow::view_egraph);
+    connect(ui->goodSetsViewBtn, &QPushButton::clicked, this, &MainWindow::view_goodsets);
+    connect(ui->maxExtViewBtn, &QPushButton::clicked, this, &MainWindow::view_maxext);
+    connect(ui->cliquesViewBtn, &QPushButton::clicked, this, &MainWindow::view_cliques);
+    connect(ui->classesViewBtn, &QPushButton::clicked, this, &MainWindow::view_classes);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::set_file_dialog(file_dialog_function dialog) { file_dialog = std::move(dialog); }
+
+void MainWindow::compute() {
+    // One computation at a time: the stop flag, the cliques stage's working state and the
+    // temporary files are shared, and a closed or hidden window hands the main window back
+    // before its worker has ended. "&Compute" returns only once that worker has reported.
+    if (!ui->computeBtn->isEnabled()) return;
+    ui->computeBtn->setEnabled(false);
+
+    CalculatingWindow* window = nullptr;
+    const int page = ui->tabWidget->currentIndex();
+    if (page == 0) {
+        const QByteArray input = workspace_path("extensions", ui->inputExtensionsEdt);
+        const QByteArray good_vert = workspace_path("extensions", ui->goodVertEdt);
+        const QByteArray e_graph = workspace_path("extensions", ui->eGraphEdt);
+        const QByteArray good_sets = workspace_path("extensions", ui->goodSetsEdt);
+        const QByteArray max_ext = workspace_path("extensions", ui->maxExtEdt);
+        window = new extensions_window(input.constData(), good_vert.constData(),
+                                       e_graph.constData(), good_sets.constData(),
+                                       max_ext.constData());
+    } else if (page == 1) {
+        const QByteArray input = workspace_path("cliques", ui->inputCliquesEdt);
+        const QByteArray output = workspace_path("cliques", ui->outputCliquesEdt);
+        window = new cliques_window(input.constData(), output.constData());
+    } else {
+        const QByteArray input = workspace_path("isomorphisms", ui->inputIsomorphismEdt);
+        const QByteArray output = workspace_path("isomorphisms", ui->outputIsomorphismEdt);
+        window = new isomorphism_window(input.constData(), output.constData());
+    }
+    // The worker reports through a queued call, so it cannot reach done() before this is set.
+    window->set_after_done([this] { ui->computeBtn->setEnabled(true); });
+}
+
+void MainWindow::showWorkspace() {
+    auto* browser = new QFileDialog(this, QStringLiteral("Workspace"), QStringLiteral("workspace"));
+    browser->setWindowFlags(browser->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    browser->setViewMode(QFileDialog::Detail);
+    browser->setWindowIcon(windowIcon());
+    browser->show();
+}
+
+void MainWindow::showGuide() { new GuideView; }
+
+void MainWindow::pick_file(QLineEdit* edit, QString caption, QString area, bool save) {
+    const QString folder = QStringLiteral("workspace/") + area;
+    const QString answer = file_dialog(save, caption + QStringLiteral(" File"), folder);
+    const QString name = QDir(folder).relativeFilePath(answer);
+    if (!name.isEmpty()) edit->setText(name);
+}
+
+void MainWindow::pick_open_file(QLineEdit* edit, QString caption, QString area) {
+    pick_file(edit, std::move(caption), std::move(area), false);
+}
+
+void MainWindow::pick_save_file(QLineEdit* edit, QString caption, QString area) {
+    pick_file(edit, std::move(caption), std::move(area), true);
+}
+
+void MainWindow::select_input_extensions_file() {
+    pick_open_file(ui->inputExtensionsEdt, QStringLiteral("Maximal Extensions Input"),
+                   QStringLiteral("extensions"));
+}
+
+void MainWindow::select_good_vert_file() {
+    pick_save_file(ui->goodVertEdt, QStringLiteral("Good Vertex"), QStringLiteral("extensions"));
+}
+
+void MainWindow::select_e_graph_file() {
+    pick_save_file(ui->eGraphEdt, QStringLiteral("e-Graph"), QStringLiteral("extensions"));
+}
+
+void MainWindow::select_good_sets_file() {
+    pick_save_file(ui->goodSetsEdt, QStringLiteral("Good Sets"), QStringLiteral("extensions"));
+}
+
+void MainWindow::select_max_ext_file() {
+    pick_save_file(ui->maxExtEdt, QStringLiteral("Maximal Extensions"),
+                   QStringLiteral("extensions"));
+}
+
+void MainWindow::select_input_cliques_file() {
+    pick_open_file(ui->inputCliquesEdt, QStringLiteral("Maximal Cliques Input"),
+                   QStringLiteral("cliques"));
+}
+
+void MainWindow::select_output_cliques_file() {
+    pick_open_file(ui->outputCliquesEdt, QStringLiteral("Maximal Cliques Output"),
+                   QStringLiteral("cliques"));
+}
+
+void MainWindow::select_input_isomorphism_file() {
+    pick_open_file(ui->inputIsomorphismEdt, QStringLiteral("Isomorphism Graphs Input"),
+                   QStringLiteral("isomorphisms"));
+}
+
+void MainWindow::select_output_isomorphism_file() {
+    pick_open_file(ui->outputIsomorphismEdt, QStringLiteral("Isomorphism Graphs Output"),
+                   QStringLiteral("isomorphisms"));
+}
+
+void MainWindow::view_goodvert() { new FileView(QStringLiteral("extensions/") + ui->goodVertEdt->text()); }
+
+void MainWindow::view_egraph() { new FileView(QStringLiteral("extensions/") + ui->eGraphEdt->text()); }
+
+void MainWindow::view_goodsets() { new FileView(QStringLiteral("extensions/") + ui->goodSetsEdt->text()); }
+
+void MainWindow::view_maxext() { new FileView(QStringLiteral("extensions/") + ui->maxExtEdt->text()); }
+
+void MainWindow::view_cliques() { new FileView(QStringLiteral("cliques/") + ui->outputCliquesEdt->text()); }
+
+void MainWindow::view_classes() {
+    new FileView(QStringLiteral("isomorphisms/") + ui->outputIsomorphismEdt->text());
+}
+
+void MainWindow::check() {}
