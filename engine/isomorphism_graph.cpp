@@ -73,26 +73,31 @@ void read_first_row(char_source& source, isomorphism_graph& graph) {
     }
 }
 
-// Rows 2 to n in free layout; the lower triangle must mirror the upper one.
+// Rows 2 to n in free layout; the lower triangle must mirror the upper one. Each neighbour list
+// is gathered in one scratch list and copied out at its final size (a failed record is
+// discarded, so its lists need not be complete).
 void read_later_rows(char_source& source, isomorphism_graph& graph) {
     const int n = graph.adjacency.front().size();
     graph.adjacency.reserve(std::size_t(n));
     graph.neighbours.reserve(std::size_t(n));
+    std::vector<int> ones;
+    ones.reserve(std::size_t(n));
     for (int i = 2; i <= n; ++i) {
         graph.adjacency.emplace_back();
         graph.neighbours.emplace_back();
         bit_row& row = graph.adjacency.back();
-        std::vector<int>& list = graph.neighbours.back();
         row.reserve(n);
+        ones.clear();
         for (int j = 1; j <= n; ++j) {
             poll_stop();
             const int c = source.next_non_white();
             if (c == char_source::end) illegal();
             const bool bit = c == '1';
-            if (bit) list.push_back(j - 1);
+            if (bit) ones.push_back(j - 1);
             row.push_back(bit);
             if (j < i && bit != graph.adjacency[std::size_t(j - 1)][i - 1]) illegal();
         }
+        graph.neighbours.back() = ones;
     }
 }
 
