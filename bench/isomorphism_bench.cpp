@@ -17,11 +17,21 @@
 
 namespace {
 
-// Takes every character and keeps nothing.
+// Takes every character and keeps only the number of "{", one per class line.
 class null_buffer : public std::streambuf {
+  public:
+    long classes = 0;
+
   protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    int_type overflow(int_type c) override {
+        if (c == '{') ++classes;
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        for (std::streamsize k = 0; k < n; ++k)
+            if (s[k] == '{') ++classes;
+        return n;
+    }
 };
 
 using matrix = std::vector<std::vector<int>>;
@@ -75,13 +85,16 @@ void BM_IsomorphismClasses(benchmark::State& state) {
     const int count = int(state.range(0));
     const int n = int(state.range(1));
     const std::string text = list_text(graph_list(count, n, 30, 2024));
+    long classes = 0;
     for (auto _ : state) {
         std::istringstream in(text);
         null_buffer sink;
         std::ostream out(&sink);
         isomorphism_classes(nullptr, in, out, true);
+        classes = sink.classes;
     }
     state.SetItemsProcessed(state.iterations() * count);
+    state.counters["classes"] = double(classes);
 }
 BENCHMARK(BM_IsomorphismClasses)->Args({10000, 10})->Unit(benchmark::kMillisecond);
 
