@@ -2,6 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <utility>
+
+extern "C" {
+// LAPACK (Fortran): eigenvalues of a real symmetric matrix; the two trailing lengths are the
+// hidden lengths of the character arguments.
+void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda, double* w,
+            double* work, const int* lwork, int* info, std::size_t jobz_length,
+            std::size_t uplo_length);
+}
+
 namespace {
 TEST(RealMatrix, PathOnTwoVertices) {
     real_matrix m(2, 0);
@@ -10,5 +25,364 @@ TEST(RealMatrix, PathOnTwoVertices) {
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(values[0], -1.0L);
     EXPECT_EQ(values[1], 1.0L);
+}
+
+using edge_list = std::vector<std::pair<int, int>>;
+
+real_matrix graph(int n, const edge_list& edges) {
+    real_matrix m(n);
+    for (const auto& [i, j] : edges) m.element(i, j) = 1;
+    return m;
+}
+
+using spectrum = std::vector<long double>;
+
+struct spectrum_case {
+    const char* name;
+    real_matrix matrix;
+    spectrum expected;
+};
+
+real_matrix diagonal(const spectrum& d) {
+    real_matrix m(int(d.size()));
+    for (std::size_t i = 0; i < d.size(); ++i) m.element(int(i) + 1, int(i) + 1) = d[i];
+    return m;
+}
+
+TEST(Eigenvalues, KnownSpectra) {
+    const spectrum_case cases[] = {
+        {"path on two vertices", graph(2, {{1, 2}}), {-1, 1}},
+        {"path on three vertices",
+         graph(3, {{1, 2}, {2, 3}}),
+         {-1.414213562373L, 0, 1.414213562373L}},
+        {"triangle", graph(3, {{1, 2}, {2, 3}, {1, 3}}), {-1, -1, 2}},
+        {"4-cycle", graph(4, {{1, 2}, {2, 3}, {3, 4}, {1, 4}}), {-2, 0, 0, 2}},
+        {"K4", graph(4, {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}}), {-1, -1, -1, 3}},
+        {"star K1,3",
+         graph(4, {{1, 2}, {1, 3}, {1, 4}}),
+         {-1.732050807569L, 0, 0, 1.732050807569L}},
+        {"zero matrix of order 3", real_matrix(3), {0, 0, 0}},
+        {"order 0", real_matrix(0), {}},
+        {"order 1", diagonal({2.5L}), {2.5L}},
+        {"order 1, negative", diagonal({-7}), {-7}},
+        {"order 1 is rounded", diagonal({-2.5e-13L}), {0}},
+        {"diagonal, rounded and sorted", diagonal({-2.5e-13L, -6e-13L}), {-1e-12L, 0}},
+        {"diagonal, sorted", diagonal({3, -1, 2, 0}), {-1, 0, 2, 3}},
+        {"diagonal given value", real_matrix(3, 4), {4, 4, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.matrix.eigenvalues(), c.expected);
+    }
+}
+
+TEST(Eigenvalues, RoundingToTwelveDecimals) {
+    EXPECT_EQ(rounding_scale, 1e12L);
+    const std::pair<long double, long double> cases[] = {
+        {-2.5e-13L, 0},
+        {-6e-13L, -1e-12L},
+        {2.5e-13L, 0},
+        {6e-13L, 1e-12L},
+        {std::sqrt(2.0L), 1.414213562373L},
+        {-std::sqrt(2.0L), -1.414213562373L},
+        {2.5L, 2.5L},
+        {-3, -3},
+        {0, 0},
+        {1234567.25L, 1234567.25L},
+    };
+    for (const auto& [x, rounded] : cases) {
+        SCOPED_TRACE(testing::Message() << double(x));
+        EXPECT_EQ(round_to_12_decimals(x), rounded);
+    }
+}
+
+TEST(Eigenvalues, MatrixIsLeftUnchanged) {
+    real_matrix m = graph(4, {{1, 2}, {2, 3}, {3, 4}});
+    m.element(2, 2) = 0.25L;
+    const real_matrix before = m;
+    m.eigenvalues();
+    EXPECT_TRUE(m == before);
+}
+
+// Entries so large that their squares overflow, and entries that are not numbers: the
+// off-diagonal sum is not a finite number, and the routine must still return.
+TEST(Eigenvalues, OverflowingAndNonNumberEntriesEnd) {
+    const long double huge = 1e3000L;
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    struct bad_case {
+        const char* name;
+        int n;
+        std::vector<std::pair<std::pair<int, int>, long double>> cells;
+    };
+    const bad_case cases[] = {
+        {"every off-diagonal cell 1e3000", 3, {{{1, 2}, huge}, {{1, 3}, huge}, {{2, 3}, huge}}},
+        {"one cell 1e3000", 4, {{{2, 3}, huge}, {{1, 2}, 1}, {{3, 4}, 1}}},
+        {"1e3000 on the diagonal", 3, {{{1, 1}, huge}, {{1, 2}, 1}, {{2, 3}, 1}}},
+        {"a NaN cell first", 3, {{{1, 2}, nan}, {{2, 3}, 1}}},
+        {"a NaN cell later", 5, {{{1, 2}, 1}, {{4, 5}, nan}, {{2, 3}, 1}}},
+        {"every cell NaN",
+         3,
+         {{{1, 1}, nan},
+          {{1, 2}, nan},
+          {{1, 3}, nan},
+          {{2, 2}, nan},
+          {{2, 3}, nan},
+          {{3, 3}, nan}}},
+        {"an infinite cell", 3, {{{1, 3}, inf}, {{1, 2}, 1}}},
+        {"a minus infinite cell", 3, {{{1, 2}, -inf}}},
+        {"a NaN on the diagonal", 3, {{{2, 2}, nan}, {{1, 2}, 1}, {{2, 3}, 1}}},
+        {"an infinite diagonal", 2, {{{1, 1}, inf}, {{1, 2}, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        real_matrix m(c.n);
+        for (const auto& [cell, value] : c.cells) m.element(cell.first, cell.second) = value;
+        const spectrum values = m.eigenvalues();
+        ASSERT_EQ(values.size(), std::size_t(c.n));
+        // Values that are not numbers come last; the others ascend.
+        const auto first_nan =
+            std::find_if(values.begin(), values.end(), [](long double v) { return std::isnan(v); });
+        EXPECT_TRUE(
+            std::all_of(first_nan, values.end(), [](long double v) { return std::isnan(v); }));
+        EXPECT_TRUE(std::is_sorted(values.begin(), first_nan));
+    }
+}
+
+// ---- the same routine written out step by step, one full copy per rotation ----
+
+long double literal_round(long double x) {
+    long double scale = 10;
+    scale = scale * scale;
+    scale = scale * scale;
+    const long double scale4 = scale;
+    scale = scale * scale;
+    scale = scale4 * scale;
+    return std::floor(x * scale + 0.5) / scale;
+}
+
+spectrum literal_eigenvalues(const real_matrix& m) {
+    const int n = m.order();
+    spectrum result;
+    if (n == 0) return result;
+    if (n == 1) return {literal_round(m.element(1, 1))};
+    real_matrix a(m);
+    long double prev = m.off_diagonal_sum();
+    for (;;) {
+        int p = 0;
+        int q = 0;
+        long double best = -1;
+        for (int i = 1; i <= n - 1; ++i)
+            for (int j = i + 1; j <= n; ++j)
+                if (std::fabs(a.element(i, j)) > best) {
+                    best = std::fabs(a.element(i, j));
+                    p = i;
+                    q = j;
+                }
+        const long double e = a.element(p, q);
+        const long double c = (a.element(q, q) - a.element(p, p)) * 0.5;
+        const long double r = std::sqrt(c * c + e * e);
+        long double s;
+        long double co;
+        if (r == 0) {
+            s = 0;
+            co = 1;
+        } else {
+            const long double g = c < 0 ? e / r : -e / r;
+            const long double h = std::sqrt(1 - g * g);
+            s = g / std::sqrt(2 * (1 + h));
+            co = std::sqrt(1 - s * s);
+        }
+        const real_matrix b(a);
+        for (int k = 1; k <= n; ++k) {
+            if (k == p || k == q) continue;
+            a.element(p, k) = b.element(p, k) * co + b.element(q, k) * s;
+            a.element(q, k) = b.element(q, k) * co - b.element(p, k) * s;
+        }
+        a.element(p, p) =
+            b.element(p, p) * co * co + b.element(q, q) * s * s + co * (s * (2 * b.element(p, q)));
+        a.element(q, q) =
+            b.element(p, p) * s * s + b.element(q, q) * co * co - co * (s * (2 * b.element(p, q)));
+        a.element(p, q) =
+            s * co * (b.element(q, q) - b.element(p, p)) + (co * co - s * s) * b.element(p, q);
+        const long double v = a.off_diagonal_sum();
+        if (v >= prev || prev < 1e-20) break;
+        prev = v;
+    }
+    for (int i = 1; i <= n; ++i) result.push_back(literal_round(a.element(i, i)));
+    std::stable_sort(result.begin(), result.end());
+    return result;
+}
+
+template <typename Entry>
+real_matrix random_symmetric(std::mt19937_64& random, int n, Entry entry, bool with_diagonal) {
+    real_matrix m(n);
+    for (int i = 1; i <= n; ++i)
+        for (int j = with_diagonal ? i : i + 1; j <= n; ++j) m.element(i, j) = entry(random);
+    return m;
+}
+
+TEST(Eigenvalues, SameBitsAsTheStepByStepRoutine) {
+    std::mt19937_64 random(1021);
+    std::bernoulli_distribution coin(0.5);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_int_distribution<int> small(-2, 2);
+    auto zero_one = [&](std::mt19937_64& g) { return static_cast<long double>(coin(g)); };
+    auto real = [&](std::mt19937_64& g) { return static_cast<long double>(unit(g)); };
+    // Ties between cells of equal magnitude test the pivot order.
+    auto tied = [&](std::mt19937_64& g) { return static_cast<long double>(small(g)); };
+    // Eigenvalues near 1e7 keep almost every bit through the rounding to 12 decimals.
+    auto large = [&](std::mt19937_64& g) { return static_cast<long double>(unit(g)) * 1e6L; };
+    auto tied_large = [&](std::mt19937_64& g) {
+        return static_cast<long double>(small(g)) * 1048576;
+    };
+    for (int n = 2; n <= 30; ++n) {
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(testing::Message() << "order " << n << ", matrix " << round);
+            const real_matrix matrices[] = {
+                random_symmetric(random, n, zero_one, false),
+                random_symmetric(random, n, real, true),
+                random_symmetric(random, n, tied, true),
+                random_symmetric(random, n, large, true),
+                random_symmetric(random, n, tied_large, true),
+            };
+            for (const real_matrix& m : matrices) {
+                const spectrum fast = m.eigenvalues();
+                const spectrum literal = literal_eigenvalues(m);
+                ASSERT_EQ(fast.size(), literal.size());
+                for (std::size_t k = 0; k < fast.size(); ++k)
+                    ASSERT_EQ(fast[k], literal[k]) << "value " << k;
+            }
+        }
+    }
+}
+
+TEST(Eigenvalues, SameBitsOnStructuredMatrices) {
+    // Equal diagonals with zero couplings (r = 0), a star complement bordered by a new vertex,
+    // and disconnected blocks.
+    std::vector<real_matrix> matrices;
+    matrices.push_back(real_matrix(6));
+    matrices.push_back(real_matrix(5, 1.5L));
+    matrices.push_back(graph(6, {{1, 2}, {3, 4}, {5, 6}}));
+    matrices.push_back(graph(7, {{1, 2}, {2, 3}, {3, 1}, {4, 5}, {5, 6}, {6, 7}, {7, 4}}));
+    real_matrix bordered = graph(5, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {1, 5}});
+    real_matrix with_vertex(6);
+    for (int i = 1; i <= 5; ++i)
+        for (int j = i; j <= 5; ++j) with_vertex.element(i, j) = bordered.element(i, j);
+    with_vertex.element(1, 6) = with_vertex.element(3, 6) = 1;
+    for (int i = 1; i <= 6; ++i) with_vertex.element(i, i) = -0.618033988749895L;
+    matrices.push_back(with_vertex);
+    for (std::size_t k = 0; k < matrices.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(matrices[k].eigenvalues(), literal_eigenvalues(matrices[k]));
+    }
+}
+
+// ---- against LAPACK ----
+
+spectrum lapack_eigenvalues(const real_matrix& m) {
+    const int n = m.order();
+    std::vector<double> a(std::size_t(n) * n);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) a[std::size_t(j - 1) * n + (i - 1)] = double(m.element(i, j));
+    std::vector<double> w(n);
+    int lwork = -1;
+    int info = 0;
+    double size = 0;
+    dsyev_("N", "U", &n, a.data(), &n, w.data(), &size, &lwork, &info, 1, 1);
+    lwork = int(size);
+    std::vector<double> work(lwork);
+    dsyev_("N", "U", &n, a.data(), &n, w.data(), work.data(), &lwork, &info, 1, 1);
+    EXPECT_EQ(info, 0);
+    return spectrum(w.begin(), w.end());
+}
+
+TEST(Eigenvalues, AgreeWithLapackOnRandomGraphs) {
+    std::mt19937_64 random(52);
+    for (int n = 2; n <= 30; ++n) {
+        for (double density : {0.2, 0.5, 0.8}) {
+            SCOPED_TRACE(testing::Message() << "order " << n << ", density " << density);
+            std::bernoulli_distribution edge(density);
+            real_matrix m(n);
+            long double edges = 0;
+            for (int i = 1; i <= n; ++i)
+                for (int j = i + 1; j <= n; ++j)
+                    if (edge(random)) {
+                        m.element(i, j) = 1;
+                        ++edges;
+                    }
+            const spectrum values = m.eigenvalues();
+            const spectrum expected = lapack_eigenvalues(m);
+            ASSERT_EQ(values.size(), std::size_t(n));
+            long double trace = 0;
+            long double squares = 0;
+            for (int k = 0; k < n; ++k) {
+                EXPECT_NEAR(double(values[k]), double(expected[k]), 1e-9) << "value " << k;
+                trace += values[k];
+                squares += values[k] * values[k];
+            }
+            EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+            // The trace of A is 0 and that of A^2 is twice the number of edges.
+            EXPECT_NEAR(double(trace), 0, 1e-9);
+            EXPECT_NEAR(double(squares), double(2 * edges), 1e-9);
+        }
+    }
+}
+
+// ---- matrix value ----
+
+TEST(RealMatrix, SymmetricStorage) {
+    real_matrix m(3);
+    m.element(3, 1) = 7;
+    EXPECT_EQ(m.element(1, 3), 7);
+    m.element(2, 3) = -2;
+    EXPECT_EQ(m.element(3, 2), -2);
+    EXPECT_EQ(m.off_diagonal_sum(), 53);
+    EXPECT_EQ(m.order(), 3);
+    const real_matrix d(2, 1.5L);
+    EXPECT_EQ(d.element(1, 1), 1.5L);
+    EXPECT_EQ(d.element(2, 2), 1.5L);
+    EXPECT_EQ(d.element(1, 2), 0);
+}
+
+TEST(RealMatrix, Equality) {
+    real_matrix a = graph(3, {{1, 2}});
+    real_matrix b = a;
+    EXPECT_TRUE(a == b);
+    EXPECT_FALSE(a != b);
+    b.element(2, 3) = 1e-30L;
+    EXPECT_TRUE(a != b);
+    EXPECT_FALSE(real_matrix(2) == real_matrix(3));
+    EXPECT_TRUE(real_matrix(0) == real_matrix(0));
+    real_matrix with_nan(1);
+    with_nan.element(1, 1) = std::numeric_limits<long double>::quiet_NaN();
+    EXPECT_FALSE(with_nan == with_nan);
+    b = a;
+    EXPECT_TRUE(a == b);
+    b = b;
+    EXPECT_TRUE(a == b);
+}
+
+std::string written(const real_matrix& m) {
+    std::ostringstream out;
+    out << m;
+    return out.str();
+}
+
+TEST(RealMatrix, WriterLayout) {
+    EXPECT_EQ(written(graph(2, {{1, 2}})), "0\t1\t\n1\t0\t\n");
+    real_matrix m(2);
+    m.element(2, 1) = 5;
+    EXPECT_EQ(written(m), "0\t5\t\n5\t0\t\n");
+    EXPECT_EQ(written(real_matrix(0)), "");
+    EXPECT_EQ(written(graph(3, {{1, 2}, {1, 3}})), "0\t1\t1\t\n1\t0\t0\t\n1\t0\t0\t\n");
+    real_matrix reals(1);
+    reals.element(1, 1) = 1.0L / 3;
+    EXPECT_EQ(written(reals), "0.333333\t\n");
+    std::ostringstream fixed;
+    fixed.precision(2);
+    fixed << std::fixed;
+    write_real_matrix(fixed, reals) << "end";
+    EXPECT_EQ(fixed.str(), "0.33\t\nend");
 }
 }  // namespace

@@ -1,0 +1,114 @@
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+#include "test_support.h"
+
+namespace {
+std::string read_all(text_input_file& in) {
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One chunk of the folding buffer.
+constexpr std::size_t chunk = 8192;
+
+struct fold_case {
+    const char* name;
+    std::string content;
+    std::string expected;
+};
+
+TEST(TextInputFile, Folding) {
+    const std::string a(chunk - 1, 'a');
+    const std::string b(chunk, 'b');
+    const fold_case cases[] = {
+        {"line ends", "0 1\r\n1 0\r\n", "0 1\n1 0\n"},
+        {"a lone carriage return is kept", "a\rb\r", "a\rb\r"},
+        {"two carriage returns before a feed", "x\r\r\ny", "x\r\ny"},
+        {"feed then carriage return", "x\n\ry", "x\n\ry"},
+        {"plain feeds", "x\n\ny\n", "x\n\ny\n"},
+        {"empty file", "", ""},
+        {"line end across the chunk boundary", a + "\r\n" + "tail", a + "\ntail"},
+        {"carriage return ends the chunk, no feed follows", a + "\rx", a + "\rx"},
+        {"carriage return ends the file at the boundary", a + "\r", a + "\r"},
+        {"feed opens the second chunk", b + "\r\n", b + "\n"},
+        {"a chunk of a single folded carriage return", a + "\r\n\r\n" + b + "\r\n",
+         a + "\n\n" + b + "\n"},
+        {"many chunks",
+         [] {
+             std::string s;
+             for (int i = 0; i < 5000; ++i) s += "0 1 0\r\n";
+             return s;
+         }(),
+         [] {
+             std::string s;
+             for (int i = 0; i < 5000; ++i) s += "0 1 0\n";
+             return s;
+         }()},
+    };
+    scoped_workspace workspace;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("file.txt", c.content);
+        text_input_file in("file.txt");
+        ASSERT_TRUE(in.is_open());
+        EXPECT_EQ(read_all(in), c.expected);
+    }
+}
+
+TEST(TextInputFile, CharacterByCharacterAcrossTheBoundary) {
+    scoped_workspace workspace;
+    write_file("file.txt", std::string(chunk - 1, 'a') + "\r\nz");
+    text_input_file in("file.txt");
+    std::string got;
+    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) got += char(c);
+    EXPECT_EQ(got, std::string(chunk - 1, 'a') + "\nz");
+    EXPECT_TRUE(in.eof());
+}
+
+TEST(TextInputFile, MissingFileReadsAsEmptyAndFailed) {
+    scoped_workspace workspace;
+    for (const char* path : {"missing.txt", "workspace", "workspace/"}) {
+        SCOPED_TRACE(path);
+        text_input_file in(path);
+        EXPECT_FALSE(in.is_open());
+        EXPECT_TRUE(in.fail());
+        EXPECT_EQ(in.get(), std::char_traits<char>::eof());
+        int value = 7;
+        in >> value;
+        EXPECT_EQ(value, 7);
+    }
+}
+
+TEST(TextInputFile, ReopenAfterClose) {
+    scoped_workspace workspace;
+    write_file("one.txt", "1\r\n");
+    write_file("two.txt", "2\r\n");
+    text_input_file in;
+    EXPECT_FALSE(in.is_open());
+    in.open("one.txt");
+    EXPECT_EQ(read_all(in), "1\n");
+    in.close();
+    in.open("two.txt");
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(read_all(in), "2\n");
+}
+
+TEST(TextInputFile, FormattedReads) {
+    scoped_workspace workspace;
+    write_file("file.txt", "3 -4.5\r\nword\r\n");
+    text_input_file in("file.txt");
+    int n = 0;
+    double x = 0;
+    std::string w, line;
+    in >> n >> x >> w;
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(x, -4.5);
+    EXPECT_EQ(w, "word");
+    std::getline(in, line);
+    EXPECT_EQ(line, "");
+    EXPECT_FALSE(std::getline(in, line));
+}
+}  // namespace
