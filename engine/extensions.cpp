@@ -106,42 +106,6 @@ int count_near(const std::vector<long double>& spectrum, long double mu) {
     return count;
 }
 
-// Steps 11 and 12: good vectors p and q are compatible when H with both new vertices has mu
-// with multiplicity at least two, for the entry 0 or else 1 between the new vertices. The
-// bordered matrix keeps the block of H; only its last two rows change between pairs.
-void test_compatibility(const real_matrix& h, long double mu, const good_vector_list& good_vectors,
-                        real_matrix& extendable, real_matrix& pair_adjacency) {
-    enter(11);
-    const int t = h.order();
-    const int k = int(good_vectors.size());
-    real_matrix bordered(t + 2, 0);
-    for (int i = 1; i <= t; ++i)
-        for (int j = 1; j < i; ++j) {
-            poll(11);
-            bordered.element(i, j) = h.element(i, j);
-        }
-    enter(12);
-    for (int p = 2; p <= k; ++p)
-        for (int q = 1; q < p; ++q) {
-            const good_vector& later = good_vectors[p - 1];
-            const good_vector& earlier = good_vectors[q - 1];
-            for (int j = 1; j <= t; ++j) {
-                poll(12);
-                bordered.element(t + 1, j) = later[j - 1];
-                bordered.element(t + 2, j) = earlier[j - 1];
-            }
-            for (int m = 0; m <= 1; ++m) {
-                poll(12);
-                bordered.element(t + 1, t + 2) = m;
-                if (count_near(bordered.eigenvalues(), mu) >= 2) {
-                    extendable.element(p, q) = 1;
-                    pair_adjacency.element(p, q) = m;
-                    break;
-                }
-            }
-        }
-}
-
 [[noreturn]] void unexpected_end(const char* max_ext) {
     raise_built_text(std::string("Unexpected end of file '") + max_ext + "'");
 }
@@ -195,6 +159,41 @@ void write_good_sets(const char* max_ext, std::ofstream& out, int t) {
     }
 }
 }  // namespace
+
+// The bordered matrix keeps the block of H; only its last two rows and the joining entry change
+// between pairs.
+void test_compatibility(const real_matrix& h, long double mu, const good_vector_list& good_vectors,
+                        real_matrix& extendable, real_matrix& pair_adjacency) {
+    enter(11);
+    const int t = h.order();
+    const int k = int(good_vectors.size());
+    real_matrix bordered(t + 2, 0);
+    for (int i = 1; i <= t; ++i)
+        for (int j = 1; j < i; ++j) {
+            poll(11);
+            bordered.element(i, j) = h.element(i, j);
+        }
+    enter(12);
+    for (int p = 2; p <= k; ++p)
+        for (int q = 1; q < p; ++q) {
+            const good_vector& later = good_vectors[p - 1];
+            const good_vector& earlier = good_vectors[q - 1];
+            for (int j = 1; j <= t; ++j) {
+                poll(12);
+                bordered.element(t + 1, j) = later[j - 1];
+                bordered.element(t + 2, j) = earlier[j - 1];
+            }
+            for (int m = 0; m <= 1; ++m) {
+                poll(12);
+                bordered.element(t + 1, t + 2) = m;
+                if (count_near(bordered.eigenvalues(), mu) >= 2) {
+                    extendable.element(p, q) = 1;
+                    pair_adjacency.element(p, q) = m;
+                    break;
+                }
+            }
+        }
+}
 
 void compute_maximal_extensions(progress_sink* window, const char* input, const char* good_vert,
                                 const char* e_graph, const char* good_sets, const char* max_ext) {
