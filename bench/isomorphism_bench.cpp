@@ -1,0 +1,148 @@
+// Isomorphism classes of a list of random graphs with relabelled duplicates: reading,
+// classifying and writing the representatives with their spectra, output discarded.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "isomorphism_classes.h"
+#include "isomorphism_graph.h"
+#include "isomorphism_test.h"
+
+namespace {
+
+// Takes every character and keeps only the number of "{", one per class line.
+class null_buffer : public std::streambuf {
+  public:
+    long classes = 0;
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (c == '{') ++classes;
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        for (std::streamsize k = 0; k < n; ++k)
+            if (s[k] == '{') ++classes;
+        return n;
+    }
+};
+
+using matrix = std::vector<std::vector<int>>;
+
+matrix random_graph(int n, std::mt19937& rng) {
+    matrix m(std::size_t(n), std::vector<int>(std::size_t(n), 0));
+    for (std::size_t i = 0; i < std::size_t(n); ++i)
+        for (std::size_t j = i + 1; j < std::size_t(n); ++j) m[i][j] = m[j][i] = int(rng() & 1u);
+    return m;
+}
+
+matrix relabelled(const matrix& m, std::mt19937& rng) {
+    std::vector<std::size_t> perm(m.size());
+    std::iota(perm.begin(), perm.end(), 0);
+    std::shuffle(perm.begin(), perm.end(), rng);
+    matrix r = m;
+    for (std::size_t i = 0; i < m.size(); ++i)
+        for (std::size_t j = 0; j < m.size(); ++j) r[perm[i]][perm[j]] = m[i][j];
+    return r;
+}
+
+void append_record(std::string& text, int id, const matrix& m) {
+    text += std::to_string(id) + "\n\n";
+    for (const auto& row : m) {
+        for (int bit : row) text += bit ? "1 " : "0 ";
+        text += '\n';
+    }
+    text += '\n';
+}
+
+// count graphs of order n; duplicate_percent of them relabel an earlier graph of the list.
+std::vector<matrix> graph_list(int count, int n, int duplicate_percent, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<matrix> graphs;
+    for (int k = 0; k < count; ++k) {
+        if (!graphs.empty() && int(rng() % 100) < duplicate_percent)
+            graphs.push_back(relabelled(graphs[rng() % graphs.size()], rng));
+        else
+            graphs.push_back(random_graph(n, rng));
+    }
+    return graphs;
+}
+
+std::string list_text(const std::vector<matrix>& graphs) {
+    std::string text;
+    for (std::size_t k = 0; k < graphs.size(); ++k) append_record(text, int(k) + 1, graphs[k]);
+    return text;
+}
+
+void BM_IsomorphismClasses(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const int n = int(state.range(1));
+    const std::string text = list_text(graph_list(count, n, 30, 2024));
+    long classes = 0;
+    for (auto _ : state) {
+        std::istringstream in(text);
+        null_buffer sink;
+        std::ostream out(&sink);
+        isomorphism_classes(nullptr, in, out, true);
+        classes = sink.classes;
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["classes"] = double(classes);
+}
+BENCHMARK(BM_IsomorphismClasses)->Args({10000, 10})->Unit(benchmark::kMillisecond);
+
+// Reading alone, for comparison with the whole stage.
+void BM_ReadGraphList(benchmark::State& state) {
+    const std::string text = list_text(graph_list(10000, 10, 30, 2024));
+    for (auto _ : state) {
+        std::istringstream in(text);
+        std::vector<isomorphism_graph> graphs;
+        for (;;) {
+            in >> std::ws;
+            if (in.eof()) break;
+            graphs.emplace_back();
+            read_isomorphism_graph(in, graphs.back());
+        }
+        benchmark::DoNotOptimize(graphs.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_ReadGraphList)->Unit(benchmark::kMillisecond);
+
+// One test of a graph against a relabelled copy (a successful search) and against another
+// random graph of the same order (mostly rejected by the degrees).
+void BM_IsomorphicRelabelled(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::mt19937 rng(77);
+    std::vector<isomorphism_graph> firsts;
+    std::vector<isomorphism_graph> seconds;
+    for (int k = 0; k < 64; ++k) {
+        const matrix m = random_graph(n, rng);
+        std::string a;
+        std::string b;
+        append_record(a, 1, m);
+        append_record(b, 2, relabelled(m, rng));
+        std::istringstream ia(a);
+        std::istringstream ib(b);
+        firsts.emplace_back();
+        seconds.emplace_back();
+        read_isomorphism_graph(ia, firsts.back());
+        read_isomorphism_graph(ib, seconds.back());
+    }
+    std::size_t k = 0;
+    for (auto _ : state) {
+        graph_pair pair(firsts[k % 64], seconds[k % 64]);
+        benchmark::DoNotOptimize(isomorphic(pair));
+        ++k;
+    }
+}
+BENCHMARK(BM_IsomorphicRelabelled)->Arg(10)->Arg(30);
+
+}  // namespace

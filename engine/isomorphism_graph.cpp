@@ -1,0 +1,156 @@
+#include "isomorphism_graph.h"
+
+#include <charconv>
+#include <string>
+
+#include "stop.h"
+#include "texts.h"
+
+namespace {
+
+constexpr const char* identifier_expected = "Warning: The graph identifier expected!";
+
+// One character at a time straight from the buffer. Running into the end of the input marks
+// the stream as ended: that state is how the caller tells the end of the list from a bad
+// record.
+class char_source {
+  public:
+    static constexpr int end = std::char_traits<char>::eof();
+
+    explicit char_source(std::istream& in) : in_(in), buffer_(in.rdbuf()) {}
+
+    int next() {
+        const int c = buffer_ ? buffer_->sbumpc() : end;
+        if (c == end) in_.setstate(std::ios::eofbit);
+        return c;
+    }
+
+    int next_non_white() {
+        for (;;) {
+            const int c = next();
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return c;
+        }
+    }
+
+  private:
+    std::istream& in_;
+    std::streambuf* buffer_;
+};
+
+[[noreturn]] void illegal() {
+    throw texts::illegal_entries;
+}
+
+// Everything after the number up to the first "0" is skipped, whatever it is.
+void skip_to_matrix(char_source& source) {
+    for (;;) {
+        poll_stop();
+        const int c = source.next();
+        if (c == char_source::end) illegal();
+        if (c == '0') return;
+    }
+}
+
+// Row 1 starts with the "0" already taken and ends with its line (or the input).
+void read_first_row(char_source& source, isomorphism_graph& graph) {
+    graph.adjacency.emplace_back();
+    graph.neighbours.emplace_back();
+    bit_row& row = graph.adjacency.back();
+    std::vector<int>& list = graph.neighbours.back();
+    row.push_back(false);
+    for (;;) {
+        poll_stop();
+        const int c = source.next();
+        if (c == char_source::end || c == '\n') return;
+        if (c == '1') {
+            list.push_back(row.size());
+            row.push_back(true);
+        } else if (c == '0') {
+            row.push_back(false);
+        } else if (c != ' ' && c != '\t') {
+            illegal();
+        }
+    }
+}
+
+// Rows 2 to n in free layout; the lower triangle must mirror the upper one. Each neighbour list
+// is gathered in one scratch list and copied out at its final size (a failed record is
+// discarded, so its lists need not be complete).
+void read_later_rows(char_source& source, isomorphism_graph& graph) {
+    const int n = graph.adjacency.front().size();
+    graph.adjacency.reserve(std::size_t(n));
+    graph.neighbours.reserve(std::size_t(n));
+    std::vector<int> ones;
+    ones.reserve(std::size_t(n));
+    for (int i = 2; i <= n; ++i) {
+        graph.adjacency.emplace_back();
+        graph.neighbours.emplace_back();
+        bit_row& row = graph.adjacency.back();
+        row.reserve(n);
+        ones.clear();
+        for (int j = 1; j <= n; ++j) {
+            poll_stop();
+            const int c = source.next_non_white();
+            if (c == char_source::end) illegal();
+            const bool bit = c == '1';
+            if (bit) ones.push_back(j - 1);
+            row.push_back(bit);
+            if (j < i && bit != graph.adjacency[std::size_t(j - 1)][i - 1]) illegal();
+        }
+        graph.neighbours.back() = ones;
+    }
+}
+
+void write_int(std::ostream& out, int value) {
+    char text[16];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    out.write(text, result.ptr - text);
+}
+
+}  // namespace
+
+void bit_row::push_back(bool bit) {
+    if (size_ % word_bits == 0) words_.push_back(0);
+    if (bit) words_.back() |= std::uint32_t(1) << (size_ % word_bits);
+    ++size_;
+}
+
+std::istream& read_isomorphism_graph(std::istream& in, isomorphism_graph& graph) {
+    graph.adjacency.clear();
+    graph.neighbours.clear();
+    in >> graph.id;
+    if (in.fail()) throw identifier_expected;
+    char_source source(in);
+    skip_to_matrix(source);
+    read_first_row(source, graph);
+    read_later_rows(source, graph);
+    return in;
+}
+
+std::istream& operator>>(std::istream& in, isomorphism_graph& graph) {
+    return read_isomorphism_graph(in, graph);
+}
+
+std::ostream& write_isomorphism_graph(std::ostream& out, const isomorphism_graph& graph) {
+    write_int(out, graph.id);
+    out << "\n\n";
+    std::string line;
+    for (const bit_row& row : graph.adjacency) {
+        line.clear();
+        for (int j = 0; j < row.size(); ++j) {
+            if (stop_flag.load(std::memory_order_relaxed)) {
+                out.write(line.data(), std::streamsize(line.size()));  // entries so far stay
+                poll_stop();
+            }
+            line += row[j] ? '1' : '0';
+            line += ' ';
+        }
+        line += '\n';
+        out.write(line.data(), std::streamsize(line.size()));
+    }
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const isomorphism_graph& graph) {
+    return write_isomorphism_graph(out, graph);
+}
