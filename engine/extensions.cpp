@@ -1,0 +1,273 @@
+#include "extensions.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <locale>
+#include <string>
+
+#include "cliques.h"
+#include "extension_graphs.h"
+#include "extensions_steps.h"
+#include "failure.h"
+#include "good_vectors.h"
+#include "isomorphism_classes.h"
+#include "real_format.h"
+#include "real_matrix.h"
+#include "stop.h"
+#include "text_file.h"
+#include "texts.h"
+
+std::function<void(int step)> extensions_step_observer;
+
+namespace {
+constexpr const char* real_number_expected = "Warning: Real number expected!";
+constexpr const char* eigenvalue_excluded = "Warning: The eigenvalue must be distinct from 0 and -1!";
+constexpr const char* eigenvalue_in_spectrum = "Warning: The graph spectrum contains given eigenvalue!";
+
+// The double 1e-12, widened: two reals closer than this are one eigenvalue.
+constexpr long double tolerance = 1e-12;
+
+void enter(int step) {
+    if (extensions_step_observer) extensions_step_observer(step);
+}
+
+void poll(int step) {
+    if (extensions_step_observer) extensions_step_observer(step);
+    poll_stop();
+}
+
+// Every output file is checked where it is opened and where it is closed, so that a result
+// that never reached the disk cannot end in success. Binary mode keeps every line end a single
+// line feed on any platform; the classic locale keeps numbers free of grouping marks.
+std::ofstream open_output(const char* path) {
+    std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out.is_open()) throw texts::output_not_created;
+    out.imbue(std::locale::classic());
+    return out;
+}
+
+void close_output(std::ofstream& out) {
+    out.close();
+    if (out.fail()) throw texts::output_not_written;
+}
+
+void open_input(text_input_file& in, const char* path) {
+    in.imbue(std::locale::classic());
+    in.open(path);
+}
+
+// Steps 4 and 5: the eigenvalue follows the matrix; it may end the file.
+long double read_eigenvalue(std::istream& in) {
+    enter(4);
+    long double mu;
+    in >> mu;
+    if (in.fail()) throw real_number_expected;
+    enter(5);
+    if (std::fabs(mu + 1) < tolerance || std::fabs(mu) < tolerance) throw eigenvalue_excluded;
+    return mu;
+}
+
+// Steps 6 to 8: every eigenvalue of H is logged before any of them is compared with mu.
+void log_spectrum(progress_sink* window, const real_matrix& h, long double mu) {
+    enter(6);
+    window->append_line("The star complement spectrum is");
+    enter(7);
+    const std::vector<long double> spectrum = h.eigenvalues();
+    for (const long double lambda : spectrum) {
+        poll(7);
+        window->append_line(format_log_real(double(lambda)));
+    }
+    enter(8);
+    for (const long double lambda : spectrum) {
+        poll(8);
+        if (std::fabs(mu - lambda) < tolerance) throw eigenvalue_in_spectrum;
+    }
+}
+
+// Step 10: one line per good vector, its entries separated by one blank.
+void write_good_vectors(const char* path, const good_vector_list& good_vectors) {
+    enter(10);
+    std::ofstream out = open_output(path);
+    for (const good_vector& vector : good_vectors)
+        for (std::size_t j = 0; j < vector.size(); ++j) {
+            poll(10);
+            out << vector[j] << (j + 1 < vector.size() ? ' ' : '\n');
+        }
+    close_output(out);
+}
+
+int count_near(const std::vector<long double>& spectrum, long double mu) {
+    int count = 0;
+    for (const long double lambda : spectrum) {
+        poll(12);
+        if (std::fabs(lambda - mu) < tolerance) ++count;
+    }
+    return count;
+}
+
+[[noreturn]] void unexpected_end(const char* max_ext) {
+    raise_built_text(std::string("Unexpected end of file '") + max_ext + "'");
+}
+
+// One class block of the maximal extensions file, from its number on: the first t entries of
+// every added vertex's row. False at the end of the file.
+bool copy_good_set(std::istream& in, std::ostream& out, const char* max_ext, int t) {
+    skip_past('\n', in, max_ext);
+    unsigned g;
+    in >> g;
+    if (in.eof()) return false;
+    out << g << "\n\n";
+    skip_past('0', in, max_ext);
+    // The order of the representative is the number of entries of its first row.
+    int n = 1;
+    for (;;) {
+        poll(24);
+        const auto c = in.get();
+        if (std::istream::traits_type::eq_int_type(c, std::istream::traits_type::eof()))
+            unexpected_end(max_ext);
+        if (c == '\n') break;
+        if (c == '0' || c == '1') ++n;
+    }
+    for (int row = 2; row <= t; ++row) {
+        poll(24);
+        skip_past('\n', in, max_ext);
+    }
+    for (int added = t + 1; added <= n; ++added) {
+        for (int j = 1; j <= t; ++j) {
+            poll(24);
+            unsigned entry;
+            in >> entry;
+            out << entry;
+            if (j < t) out << ' ';
+        }
+        out << '\n';
+        skip_past('\n', in, max_ext);
+    }
+    out << '\n';
+    skip_past(']', in, max_ext);
+    return true;
+}
+
+// Step 24, in one forward pass over the maximal extensions file.
+void write_good_sets(const char* max_ext, std::ofstream& out, int t) {
+    enter(24);
+    text_input_file in;
+    open_input(in, max_ext);
+    out << "The good sets are:\n\n";
+    while (copy_good_set(in, out, max_ext, t)) {
+    }
+}
+}  // namespace
+
+// The bordered matrix keeps the block of H; only its last two rows and the joining entry change
+// between pairs.
+void test_compatibility(const real_matrix& h, long double mu, const good_vector_list& good_vectors,
+                        real_matrix& extendable, real_matrix& pair_adjacency) {
+    enter(11);
+    const int t = h.order();
+    const int k = int(good_vectors.size());
+    real_matrix bordered(t + 2, 0);
+    for (int i = 1; i <= t; ++i)
+        for (int j = 1; j < i; ++j) {
+            poll(11);
+            bordered.element(i, j) = h.element(i, j);
+        }
+    enter(12);
+    for (int p = 2; p <= k; ++p)
+        for (int q = 1; q < p; ++q) {
+            const good_vector& later = good_vectors[p - 1];
+            const good_vector& earlier = good_vectors[q - 1];
+            for (int j = 1; j <= t; ++j) {
+                poll(12);
+                bordered.element(t + 1, j) = later[j - 1];
+                bordered.element(t + 2, j) = earlier[j - 1];
+            }
+            for (int m = 0; m <= 1; ++m) {
+                poll(12);
+                bordered.element(t + 1, t + 2) = m;
+                if (count_near(bordered.eigenvalues(), mu) >= 2) {
+                    extendable.element(p, q) = 1;
+                    pair_adjacency.element(p, q) = m;
+                    break;
+                }
+            }
+        }
+}
+
+void compute_maximal_extensions(progress_sink* window, const char* input, const char* good_vert,
+                                const char* e_graph, const char* good_sets, const char* max_ext) {
+    enter(1);
+    text_input_file in;
+    open_input(in, input);
+    if (in.fail()) raise_built_text(std::string("No input file\"") + input + "\".");
+    enter(2);
+    // Emptied now, written only at the end: a failed computation leaves no stale good sets.
+    std::ofstream good_sets_out = open_output(good_sets);
+
+    enter(3);
+    const real_matrix h = read_star_complement(in);
+    const long double mu = read_eigenvalue(in);
+    log_spectrum(window, h, mu);
+
+    enter(9);
+    good_vector_list good_vectors;
+    find_good_vectors(h, mu, good_vectors);
+    write_good_vectors(good_vert, good_vectors);
+
+    const int k = int(good_vectors.size());
+    real_matrix extendable(k, 0);
+    real_matrix pair_adjacency(k, 0);
+    test_compatibility(h, mu, good_vectors, extendable, pair_adjacency);
+
+    enter(13);
+    {
+        std::ofstream out = open_output(e_graph);
+        write_real_matrix(out, extendable);
+        close_output(out);
+    }
+    enter(14);
+    text_input_file e_graph_in;
+    open_input(e_graph_in, e_graph);
+    enter(15);
+    std::ofstream cliques_out = open_output(extension_cliques_file);
+
+    enter(16);
+    try {
+        maximal_cliques(nullptr, e_graph_in, cliques_out, false);
+    } catch (const char*) {
+        std::ofstream emptied(max_ext, std::ios::out | std::ios::trunc | std::ios::binary);
+        throw;
+    }
+    // Each clique line was flushed, so a full disk shows before the lines are read back.
+    if (cliques_out.fail()) throw texts::output_not_written;
+
+    enter(17);
+    write_extension_graphs(h, pair_adjacency, good_vectors);
+    enter(18);
+    text_input_file graphs_in;
+    open_input(graphs_in, extension_graphs_file);
+    enter(19);
+    std::ofstream max_ext_out = open_output(max_ext);
+    enter(20);
+    window->append_line("Maximal graphs computing...");
+    enter(21);
+    max_ext_out << "The maximal graphs are:";
+    enter(22);
+    isomorphism_classes(nullptr, graphs_in, max_ext_out, false);
+
+    enter(23);
+    max_ext_out.close();
+    graphs_in.close();
+    std::remove(extension_graphs_file);
+    if (max_ext_out.fail()) throw texts::output_not_written;
+
+    write_good_sets(max_ext, good_sets_out, h.order());
+    // Both results are checked before success is logged.
+    close_output(good_sets_out);
+    close_output(cliques_out);
+
+    enter(25);
+    window->append_line("Maximal extensions computed!");
+    enter(26);
+}
