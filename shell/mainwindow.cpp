@@ -32,7 +32,9 @@ QByteArray workspace_path(const char* area, const QLineEdit* edit) {
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui_MainWindow>()), file_dialog(ask_with_file_dialog) {
+    : QMainWindow(parent),
+      ui(std::make_unique<Ui_MainWindow>()),
+      file_dialog(ask_with_file_dialog) {
     ui->setupUi(this);
     resize(size().expandedTo(minimumSizeHint()));
     setMinimumSize(size());
@@ -167,15 +169,25 @@ void MainWindow::select_output_isomorphism_file() {
                    QStringLiteral("isomorphisms"));
 }
 
-void MainWindow::view_goodvert() { new FileView(QStringLiteral("extensions/") + ui->goodVertEdt->text()); }
+void MainWindow::view_goodvert() {
+    new FileView(QStringLiteral("extensions/") + ui->goodVertEdt->text());
+}
 
-void MainWindow::view_egraph() { new FileView(QStringLiteral("extensions/") + ui->eGraphEdt->text()); }
+void MainWindow::view_egraph() {
+    new FileView(QStringLiteral("extensions/") + ui->eGraphEdt->text());
+}
 
-void MainWindow::view_goodsets() { new FileView(QStringLiteral("extensions/") + ui->goodSetsEdt->text()); }
+void MainWindow::view_goodsets() {
+    new FileView(QStringLiteral("extensions/") + ui->goodSetsEdt->text());
+}
 
-void MainWindow::view_maxext() { new FileView(QStringLiteral("extensions/") + ui->maxExtEdt->text()); }
+void MainWindow::view_maxext() {
+    new FileView(QStringLiteral("extensions/") + ui->maxExtEdt->text());
+}
 
-void MainWindow::view_cliques() { new FileView(QStringLiteral("cliques/") + ui->outputCliquesEdt->text()); }
+void MainWindow::view_cliques() {
+    new FileView(QStringLiteral("cliques/") + ui->outputCliquesEdt->text());
+}
 
 void MainWindow::view_classes() {
     new FileView(QStringLiteral("isomorphisms/") + ui->outputIsomorphismEdt->text());

@@ -310,6 +310,23 @@ private slots:
         QCOMPARE(answerer->boxes[0].text, QStringLiteral("No input file\"%1\".").arg(input));
     }
 
+    // A name that looks like markup is shown as written, not rendered.
+    void failure_text_is_shown_as_plain_text() {
+        new cliques_window("workspace/cliques/<b>graph</b>.txt", "workspace/cliques/cliques.txt");
+        wait_for_boxes(1);
+        QCOMPARE(answerer->boxes[0].text, QStringLiteral("Warning: No input file."));
+        QCOMPARE(answerer->boxes[0].format, Qt::PlainText);
+        auto* window = new extensions_window(
+            "workspace/extensions/<i>in</i>.txt", "workspace/extensions/goodvert.txt",
+            "workspace/extensions/egraph.txt", "workspace/extensions/goodsets.txt",
+            "workspace/extensions/maxext.txt");
+        wait_for_boxes(2);
+        QCOMPARE(answerer->boxes[1].text,
+                 QStringLiteral("No input file\"workspace/extensions/<i>in</i>.txt\"."));
+        QCOMPARE(answerer->boxes[1].format, Qt::PlainText);
+        QCOMPARE(window->calculation->message, answerer->boxes[1].text);
+    }
+
     void name_outside_latin1_opens_the_file_it_names() {
         const QString input = QStringLiteral("workspace/cliques/graf-\u017e\u6f22.txt");
         const QString output = QStringLiteral("workspace/cliques/kliky-\u017e.txt");

@@ -54,7 +54,7 @@ void box_answerer::answer() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible()) return;
     auto* window = qobject_cast<CalculatingWindow*>(box->parentWidget());
-    boxes.append({box->icon(), box->windowTitle(), box->text(),
+    boxes.append({box->icon(), box->windowTitle(), box->text(), box->textFormat(),
                   window != nullptr && window->isVisible(),
                   window != nullptr ? log_text(window) : QString()});
     box->done(QMessageBox::Ok);

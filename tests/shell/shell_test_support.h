@@ -43,6 +43,7 @@ struct seen_box {
     QMessageBox::Icon icon;
     QString title;
     QString text;
+    Qt::TextFormat format;
     bool parent_visible;  // whether the computation window was shown beside the box
     QString log;          // the computation window's log at that moment
 };
