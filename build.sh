@@ -33,12 +33,12 @@ if [ "$mode" = run ]; then
   cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DKAVREL_TESTS=OFF -DKAVREL_BENCH=OFF
   cmake --build "$here/build" --target kavrel -j "$jobs"
-  # The program works on ./workspace and ./users_guide.htm; the example files are copied in
-  # only where missing, so results and edits from earlier runs stay.
+  # The program works on ./workspace and ./users_guide.htm. Example files are copied in only
+  # where missing, so results and edits from earlier runs stay; the guide is always current.
   run_dir="$here/build/run"
   mkdir -p "$run_dir"
   cp -rn "$here/workspace" "$run_dir/"
-  cp -n "$here/users_guide.htm" "$run_dir/"
+  cp "$here/users_guide.htm" "$run_dir/"
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found: start this command from a desktop session (or under xvfb-run)." >&2
     exit 1

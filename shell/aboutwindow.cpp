@@ -1,10 +1,9 @@
 #include "aboutwindow.h"
 
-#include "ui_aboutwindow.h"
 
 AboutWindow::AboutWindow(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui_AboutWindow>()) {
-    ui->setupUi(this);
+    : QDialog(parent) {
+    setupUi(this);
     resize(size().expandedTo(minimumSizeHint()));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 }

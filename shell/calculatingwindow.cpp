@@ -11,7 +11,6 @@
 
 #include "calculating.h"
 #include "stop.h"
-#include "ui_calculatingwindow.h"
 
 namespace {
 
@@ -21,11 +20,11 @@ constexpr const char* graph_list_file = "maxexts.tmp";
 }  // namespace
 
 CalculatingWindow::CalculatingWindow(const QString& title, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui_CalculatingWindow>()) {
-    ui->setupUi(this);
+    : QDialog(parent) {
+    setupUi(this);
     resize(size().expandedTo(minimumSizeHint()));
     setWindowTitle(title);
-    connect(ui->pushButton, &QPushButton::clicked, this, &CalculatingWindow::stop_computing);
+    connect(pushButton, &QPushButton::clicked, this, &CalculatingWindow::stop_computing);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     show();
 }
@@ -56,9 +55,9 @@ void CalculatingWindow::apply_log_steps() {
     // Each append is one step of the log's undo history, so undo takes back exactly one line.
     for (const log_step& step : steps) {
         if (step.undo)
-            ui->textEdit->undo();
+            textEdit->undo();
         else
-            ui->textEdit->append(step.text);
+            textEdit->append(step.text);
     }
 }
 
@@ -82,10 +81,10 @@ void CalculatingWindow::closeEvent(QCloseEvent* event) {
 void CalculatingWindow::done() {
     // The worker's run() has returned, so nothing more is added to the queue.
     apply_log_steps();
-    ui->pushButton->setText(tr("&Close"));
-    ui->pushButton->setFocus();
-    disconnect(ui->pushButton, &QPushButton::clicked, this, &CalculatingWindow::stop_computing);
-    connect(ui->pushButton, &QPushButton::clicked, this, &QWidget::close);
+    pushButton->setText(tr("&Close"));
+    pushButton->setFocus();
+    disconnect(pushButton, &QPushButton::clicked, this, &CalculatingWindow::stop_computing);
+    connect(pushButton, &QPushButton::clicked, this, &QWidget::close);
     std::remove(graph_list_file);
     show_outcome();
     if (after_done) after_done();

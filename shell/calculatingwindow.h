@@ -3,7 +3,6 @@
 // and one button that first asks the computation to stop and, after its end, closes the window.
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,12 +11,13 @@
 #include <QString>
 
 #include "progress_sink.h"
+#include "ui_calculatingwindow.h"
 
 class QCloseEvent;
-class Ui_CalculatingWindow;
 struct calculating;
 
-class CalculatingWindow : public QDialog, public progress_sink {
+// The form is the second base; the engine sees the window only as its progress sink.
+class CalculatingWindow : public QDialog, public Ui_CalculatingWindow, public progress_sink {
     Q_OBJECT
 public:
     explicit CalculatingWindow(const QString& title, QWidget* parent = nullptr);
@@ -51,7 +51,6 @@ private:
     void apply_log_steps();
     void show_outcome();
 
-    std::unique_ptr<Ui_CalculatingWindow> ui;
     std::function<void()> after_done;
 
     QMutex log_mutex;

@@ -7,7 +7,6 @@
 #include <QTextEdit>
 #include <QTextStream>
 
-#include "ui_fileview.h"
 
 namespace {
 
@@ -30,8 +29,8 @@ void load_lines(QTextStream& stream, QTextDocument* document) {
 }  // namespace
 
 FileView::FileView(const QString& name, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui_FileView>()) {
-    ui->setupUi(this);
+    : QWidget(parent) {
+    setupUi(this);
     resize(size().expandedTo(minimumSizeHint()));
 
     QFile file(QDir::current().relativeFilePath(QStringLiteral("workspace/") + name));
@@ -41,8 +40,8 @@ FileView::FileView(const QString& name, QWidget* parent)
     }
     setWindowTitle(windowTitle() + name);
     QTextStream stream(&file);
-    load_lines(stream, ui->textEdit->document());
-    ui->textEdit->moveCursor(QTextCursor::Start);
+    load_lines(stream, textEdit->document());
+    textEdit->moveCursor(QTextCursor::Start);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     show();
 }

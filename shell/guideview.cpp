@@ -3,12 +3,11 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-#include "ui_guideview.h"
 
-GuideView::GuideView(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui_GuideView>()) {
-    ui->setupUi(this);
+GuideView::GuideView(QWidget* parent) : QWidget(parent) {
+    setupUi(this);
     resize(size().expandedTo(minimumSizeHint()));
-    ui->textBrowser->setSource(QUrl(QStringLiteral("users_guide.htm")));
+    textBrowser->setSource(QUrl(QStringLiteral("users_guide.htm")));
     show();
 }
 

@@ -13,7 +13,6 @@
 #include "calculatingwindow.h"
 #include "fileview.h"
 #include "guideview.h"
-#include "ui_mainwindow.h"
 
 namespace {
 
@@ -33,38 +32,37 @@ QByteArray workspace_path(const char* area, const QLineEdit* edit) {
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
-      ui(std::make_unique<Ui_MainWindow>()),
       file_dialog(ask_with_file_dialog) {
-    ui->setupUi(this);
+    setupUi(this);
     resize(size().expandedTo(minimumSizeHint()));
     setMinimumSize(size());
     setMaximumSize(size());
     about = new AboutWindow;
 
-    connect(ui->computeBtn, &QPushButton::clicked, this, &MainWindow::compute);
-    connect(ui->workspaceBtn, &QPushButton::clicked, this, &MainWindow::showWorkspace);
-    connect(ui->guideBtn, &QPushButton::clicked, this, &MainWindow::showGuide);
-    connect(ui->aboutBtn, &QPushButton::clicked, about, &QWidget::show);
-    connect(ui->inputExtensionsBtn, &QToolButton::clicked, this,
+    connect(computeBtn, &QPushButton::clicked, this, &MainWindow::compute);
+    connect(workspaceBtn, &QPushButton::clicked, this, &MainWindow::showWorkspace);
+    connect(guideBtn, &QPushButton::clicked, this, &MainWindow::showGuide);
+    connect(aboutBtn, &QPushButton::clicked, about, &QWidget::show);
+    connect(inputExtensionsBtn, &QToolButton::clicked, this,
             &MainWindow::select_input_extensions_file);
-    connect(ui->goodVertBtn, &QToolButton::clicked, this, &MainWindow::select_good_vert_file);
-    connect(ui->eGraphBtn, &QToolButton::clicked, this, &MainWindow::select_e_graph_file);
-    connect(ui->goodSetsBtn, &QToolButton::clicked, this, &MainWindow::select_good_sets_file);
-    connect(ui->maxExtBtn, &QToolButton::clicked, this, &MainWindow::select_max_ext_file);
-    connect(ui->inputCliquesBtn, &QToolButton::clicked, this,
+    connect(goodVertBtn, &QToolButton::clicked, this, &MainWindow::select_good_vert_file);
+    connect(eGraphBtn, &QToolButton::clicked, this, &MainWindow::select_e_graph_file);
+    connect(goodSetsBtn, &QToolButton::clicked, this, &MainWindow::select_good_sets_file);
+    connect(maxExtBtn, &QToolButton::clicked, this, &MainWindow::select_max_ext_file);
+    connect(inputCliquesBtn, &QToolButton::clicked, this,
             &MainWindow::select_input_cliques_file);
-    connect(ui->outputCliquesBtn, &QToolButton::clicked, this,
+    connect(outputCliquesBtn, &QToolButton::clicked, this,
             &MainWindow::select_output_cliques_file);
-    connect(ui->inputIsomorphismBtn, &QToolButton::clicked, this,
+    connect(inputIsomorphismBtn, &QToolButton::clicked, this,
             &MainWindow::select_input_isomorphism_file);
-    connect(ui->outputIsomorphismBtn, &QToolButton::clicked, this,
+    connect(outputIsomorphismBtn, &QToolButton::clicked, this,
             &MainWindow::select_output_isomorphism_file);
-    connect(ui->goodVertViewBtn, &QPushButton::clicked, this, &MainWindow::view_goodvert);
-    connect(ui->eGraphViewBtn, &QPushButton::clicked, this, &MainWindow::view_egraph);
-    connect(ui->goodSetsViewBtn, &QPushButton::clicked, this, &MainWindow::view_goodsets);
-    connect(ui->maxExtViewBtn, &QPushButton::clicked, this, &MainWindow::view_maxext);
-    connect(ui->cliquesViewBtn, &QPushButton::clicked, this, &MainWindow::view_cliques);
-    connect(ui->classesViewBtn, &QPushButton::clicked, this, &MainWindow::view_classes);
+    connect(goodVertViewBtn, &QPushButton::clicked, this, &MainWindow::view_goodvert);
+    connect(eGraphViewBtn, &QPushButton::clicked, this, &MainWindow::view_egraph);
+    connect(goodSetsViewBtn, &QPushButton::clicked, this, &MainWindow::view_goodsets);
+    connect(maxExtViewBtn, &QPushButton::clicked, this, &MainWindow::view_maxext);
+    connect(cliquesViewBtn, &QPushButton::clicked, this, &MainWindow::view_cliques);
+    connect(classesViewBtn, &QPushButton::clicked, this, &MainWindow::view_classes);
 }
 
 MainWindow::~MainWindow() = default;
@@ -75,31 +73,31 @@ void MainWindow::compute() {
     // One computation at a time: the stop flag, the cliques stage's working state and the
     // temporary files are shared, and a closed or hidden window hands the main window back
     // before its worker has ended. "&Compute" returns only once that worker has reported.
-    if (!ui->computeBtn->isEnabled()) return;
-    ui->computeBtn->setEnabled(false);
+    if (!computeBtn->isEnabled()) return;
+    computeBtn->setEnabled(false);
 
     CalculatingWindow* window = nullptr;
-    const int page = ui->tabWidget->currentIndex();
+    const int page = tabWidget->currentIndex();
     if (page == 0) {
-        const QByteArray input = workspace_path("extensions", ui->inputExtensionsEdt);
-        const QByteArray good_vert = workspace_path("extensions", ui->goodVertEdt);
-        const QByteArray e_graph = workspace_path("extensions", ui->eGraphEdt);
-        const QByteArray good_sets = workspace_path("extensions", ui->goodSetsEdt);
-        const QByteArray max_ext = workspace_path("extensions", ui->maxExtEdt);
+        const QByteArray input = workspace_path("extensions", inputExtensionsEdt);
+        const QByteArray good_vert = workspace_path("extensions", goodVertEdt);
+        const QByteArray e_graph = workspace_path("extensions", eGraphEdt);
+        const QByteArray good_sets = workspace_path("extensions", goodSetsEdt);
+        const QByteArray max_ext = workspace_path("extensions", maxExtEdt);
         window = new extensions_window(input.constData(), good_vert.constData(),
                                        e_graph.constData(), good_sets.constData(),
                                        max_ext.constData());
     } else if (page == 1) {
-        const QByteArray input = workspace_path("cliques", ui->inputCliquesEdt);
-        const QByteArray output = workspace_path("cliques", ui->outputCliquesEdt);
+        const QByteArray input = workspace_path("cliques", inputCliquesEdt);
+        const QByteArray output = workspace_path("cliques", outputCliquesEdt);
         window = new cliques_window(input.constData(), output.constData());
     } else {
-        const QByteArray input = workspace_path("isomorphisms", ui->inputIsomorphismEdt);
-        const QByteArray output = workspace_path("isomorphisms", ui->outputIsomorphismEdt);
+        const QByteArray input = workspace_path("isomorphisms", inputIsomorphismEdt);
+        const QByteArray output = workspace_path("isomorphisms", outputIsomorphismEdt);
         window = new isomorphism_window(input.constData(), output.constData());
     }
     // The worker reports through a queued call, so it cannot reach done() before this is set.
-    window->set_after_done([this] { ui->computeBtn->setEnabled(true); });
+    window->set_after_done([this] { computeBtn->setEnabled(true); });
 }
 
 void MainWindow::showWorkspace() {
@@ -128,69 +126,69 @@ void MainWindow::pick_save_file(QLineEdit* edit, QString caption, QString area) 
 }
 
 void MainWindow::select_input_extensions_file() {
-    pick_open_file(ui->inputExtensionsEdt, QStringLiteral("Maximal Extensions Input"),
+    pick_open_file(inputExtensionsEdt, QStringLiteral("Maximal Extensions Input"),
                    QStringLiteral("extensions"));
 }
 
 void MainWindow::select_good_vert_file() {
-    pick_save_file(ui->goodVertEdt, QStringLiteral("Good Vertex"), QStringLiteral("extensions"));
+    pick_save_file(goodVertEdt, QStringLiteral("Good Vertex"), QStringLiteral("extensions"));
 }
 
 void MainWindow::select_e_graph_file() {
-    pick_save_file(ui->eGraphEdt, QStringLiteral("e-Graph"), QStringLiteral("extensions"));
+    pick_save_file(eGraphEdt, QStringLiteral("e-Graph"), QStringLiteral("extensions"));
 }
 
 void MainWindow::select_good_sets_file() {
-    pick_save_file(ui->goodSetsEdt, QStringLiteral("Good Sets"), QStringLiteral("extensions"));
+    pick_save_file(goodSetsEdt, QStringLiteral("Good Sets"), QStringLiteral("extensions"));
 }
 
 void MainWindow::select_max_ext_file() {
-    pick_save_file(ui->maxExtEdt, QStringLiteral("Maximal Extensions"),
+    pick_save_file(maxExtEdt, QStringLiteral("Maximal Extensions"),
                    QStringLiteral("extensions"));
 }
 
 void MainWindow::select_input_cliques_file() {
-    pick_open_file(ui->inputCliquesEdt, QStringLiteral("Maximal Cliques Input"),
+    pick_open_file(inputCliquesEdt, QStringLiteral("Maximal Cliques Input"),
                    QStringLiteral("cliques"));
 }
 
 void MainWindow::select_output_cliques_file() {
-    pick_open_file(ui->outputCliquesEdt, QStringLiteral("Maximal Cliques Output"),
+    pick_open_file(outputCliquesEdt, QStringLiteral("Maximal Cliques Output"),
                    QStringLiteral("cliques"));
 }
 
 void MainWindow::select_input_isomorphism_file() {
-    pick_open_file(ui->inputIsomorphismEdt, QStringLiteral("Isomorphism Graphs Input"),
+    pick_open_file(inputIsomorphismEdt, QStringLiteral("Isomorphism Graphs Input"),
                    QStringLiteral("isomorphisms"));
 }
 
 void MainWindow::select_output_isomorphism_file() {
-    pick_open_file(ui->outputIsomorphismEdt, QStringLiteral("Isomorphism Graphs Output"),
+    pick_open_file(outputIsomorphismEdt, QStringLiteral("Isomorphism Graphs Output"),
                    QStringLiteral("isomorphisms"));
 }
 
 void MainWindow::view_goodvert() {
-    new FileView(QStringLiteral("extensions/") + ui->goodVertEdt->text());
+    new FileView(QStringLiteral("extensions/") + goodVertEdt->text());
 }
 
 void MainWindow::view_egraph() {
-    new FileView(QStringLiteral("extensions/") + ui->eGraphEdt->text());
+    new FileView(QStringLiteral("extensions/") + eGraphEdt->text());
 }
 
 void MainWindow::view_goodsets() {
-    new FileView(QStringLiteral("extensions/") + ui->goodSetsEdt->text());
+    new FileView(QStringLiteral("extensions/") + goodSetsEdt->text());
 }
 
 void MainWindow::view_maxext() {
-    new FileView(QStringLiteral("extensions/") + ui->maxExtEdt->text());
+    new FileView(QStringLiteral("extensions/") + maxExtEdt->text());
 }
 
 void MainWindow::view_cliques() {
-    new FileView(QStringLiteral("cliques/") + ui->outputCliquesEdt->text());
+    new FileView(QStringLiteral("cliques/") + outputCliquesEdt->text());
 }
 
 void MainWindow::view_classes() {
-    new FileView(QStringLiteral("isomorphisms/") + ui->outputIsomorphismEdt->text());
+    new FileView(QStringLiteral("isomorphisms/") + outputIsomorphismEdt->text());
 }
 
 void MainWindow::check() {}

@@ -3,16 +3,17 @@
 // buttons that pick and view files, start a computation and open the helper windows.
 
 #include <functional>
-#include <memory>
 
 #include <QMainWindow>
 #include <QString>
 
+#include "ui_mainwindow.h"
+
 class AboutWindow;
 class QLineEdit;
-class Ui_MainWindow;
 
-class MainWindow : public QMainWindow {
+// The form is the second base, so every widget of it is a member of the window.
+class MainWindow : public QMainWindow, public Ui_MainWindow {
     Q_OBJECT
 public:
     // Asks for a file name: save chooses a save dialog (a new name allowed) over an open dialog
@@ -52,7 +53,6 @@ private:
     void pick_open_file(QLineEdit* edit, QString caption, QString area);
     void pick_save_file(QLineEdit* edit, QString caption, QString area);
 
-    std::unique_ptr<Ui_MainWindow> ui;
     AboutWindow* about = nullptr;
     file_dialog_function file_dialog;
 };
