@@ -5,29 +5,12 @@
 #include <cstdint>
 #include <random>
 #include <sstream>
-#include <streambuf>
 #include <string>
 
 #include "cliques.h"
+#include "counting_buffer.h"
 
 namespace {
-
-// Takes every character and keeps only the number of line ends.
-class counting_buffer : public std::streambuf {
-  public:
-    long lines = 0;
-
-  protected:
-    int_type overflow(int_type c) override {
-        if (c == '\n') ++lines;
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        for (std::streamsize k = 0; k < n; ++k)
-            if (s[k] == '\n') ++lines;
-        return n;
-    }
-};
 
 // The 0/1 matrix of a random graph in the extendability graph layout, tab after each entry.
 std::string random_graph_text(int n, int per_mille, std::uint32_t seed) {
@@ -55,10 +38,10 @@ void BM_MaximalCliques(benchmark::State& state) {
     long lines = 0;
     for (auto _ : state) {
         std::istringstream in(graph);
-        counting_buffer sink;
+        counting_buffer sink('\n');
         std::ostream out(&sink);
         maximal_cliques(nullptr, in, out, true);
-        lines = sink.lines;
+        lines = sink.count;
     }
     state.counters["cliques"] = double(lines);
     state.counters["time_per_clique"] =

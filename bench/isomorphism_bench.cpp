@@ -7,32 +7,15 @@
 #include <numeric>
 #include <random>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
+#include "counting_buffer.h"
 #include "isomorphism_classes.h"
 #include "isomorphism_graph.h"
 #include "isomorphism_test.h"
 
 namespace {
-
-// Takes every character and keeps only the number of "{", one per class line.
-class null_buffer : public std::streambuf {
-  public:
-    long classes = 0;
-
-  protected:
-    int_type overflow(int_type c) override {
-        if (c == '{') ++classes;
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        for (std::streamsize k = 0; k < n; ++k)
-            if (s[k] == '{') ++classes;
-        return n;
-    }
-};
 
 using matrix = std::vector<std::vector<int>>;
 
@@ -88,10 +71,10 @@ void BM_IsomorphismClasses(benchmark::State& state) {
     long classes = 0;
     for (auto _ : state) {
         std::istringstream in(text);
-        null_buffer sink;
+        counting_buffer sink('{');  // one "{" per class line
         std::ostream out(&sink);
         isomorphism_classes(nullptr, in, out, true);
-        classes = sink.classes;
+        classes = sink.count;
     }
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["classes"] = double(classes);
