@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "exact_spectra.h"
+#include "exact_multiplicity.h"
 #include "extensions.h"
 #include "test_support.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "exact_spectra.h"
+#include "exact_multiplicity.h"
 #include "failure.h"
 #include "stop.h"
 #include "test_support.h"
