@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cliques_debug.h"
+#include "output_file.h"
 #include "stop.h"
 #include "text_file.h"
 #include "texts.h"
@@ -260,14 +261,11 @@ void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out,
 void compute_maximal_cliques(progress_sink* window, const char* input, const char* output) {
     text_input_file in(input);
     if (!in.is_open()) throw texts::no_input_file;
-    // Binary, so that every line end is a single line feed on any platform.
-    std::ofstream out(output, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out.is_open()) throw texts::output_not_created;
+    std::ofstream out = open_output(output);
     maximal_cliques(window, in, out, true);
     in.close();
     // Each line was flushed; a full disk shows here at the latest.
-    out.close();
-    if (out.fail()) throw texts::output_not_written;
+    close_output(out);
 }
 
 void dump_lists(std::ostream& out) {

@@ -1,12 +1,11 @@
 #include "extension_graphs.h"
 
 #include <fstream>
-#include <locale>
 #include <string>
 
 #include "int_matrix.h"
+#include "output_file.h"
 #include "text_file.h"
-#include "texts.h"
 
 namespace {
 // The star complement (block a) with one new vertex per member, in the members' order. Each
@@ -38,9 +37,7 @@ adjacency_matrix extension_graph(const adjacency_matrix& a, const adjacency_matr
 void write_extension_graphs(const real_matrix& star_complement, const real_matrix& pair_adjacency,
                             const good_vector_list& good_vectors) {
     text_input_file cliques(extension_cliques_file);
-    std::ofstream out(extension_graphs_file, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out.is_open()) throw texts::output_not_created;
-    out.imbue(std::locale::classic());
+    std::ofstream out = open_output(extension_graphs_file);
 
     try {
         const adjacency_matrix a(star_complement);
@@ -61,6 +58,5 @@ void write_extension_graphs(const real_matrix& star_complement, const real_matri
     } catch (const std::string&) {
         // A cliques file that names no good vector ends the list; the records before stay.
     }
-    out.close();
-    if (out.fail()) throw texts::output_not_written;
+    close_output(out);
 }

@@ -12,6 +12,7 @@
 #include "failure.h"
 #include "good_vectors.h"
 #include "isomorphism_classes.h"
+#include "output_file.h"
 #include "real_format.h"
 #include "real_matrix.h"
 #include "stop.h"
@@ -35,21 +36,6 @@ void enter(int step) {
 void poll(int step) {
     if (extensions_step_observer) extensions_step_observer(step);
     poll_stop();
-}
-
-// Every output file is checked where it is opened and where it is closed, so that a result
-// that never reached the disk cannot end in success. Binary mode keeps every line end a single
-// line feed on any platform; the classic locale keeps numbers free of grouping marks.
-std::ofstream open_output(const char* path) {
-    std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out.is_open()) throw texts::output_not_created;
-    out.imbue(std::locale::classic());
-    return out;
-}
-
-void close_output(std::ofstream& out) {
-    out.close();
-    if (out.fail()) throw texts::output_not_written;
 }
 
 void open_input(text_input_file& in, const char* path) {

@@ -11,6 +11,7 @@
 
 #include "isomorphism_graph.h"
 #include "isomorphism_test.h"
+#include "output_file.h"
 #include "real_matrix.h"
 #include "stop.h"
 #include "text_file.h"
@@ -191,13 +192,10 @@ void isomorphism_classes(progress_sink* window, std::istream& in, std::ostream& 
 void compute_isomorphism_classes(progress_sink* window, const char* input, const char* output) {
     text_input_file in(input);
     if (!in.is_open()) throw texts::no_input_file;
-    // Binary, so that every line end is a single line feed on any platform.
-    std::ofstream out(output, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out.is_open()) throw texts::output_not_created;
+    std::ofstream out = open_output(output);
     window->append_line("Calculating the Isomorphism Classes\n");
     isomorphism_classes(window, in, out, true);
     in.close();
     // The buffered text reaches the file here at the latest; a full disk shows now.
-    out.close();
-    if (out.fail()) throw texts::output_not_written;
+    close_output(out);
 }

@@ -10,14 +10,8 @@
 #include <QTextEdit>
 
 #include "calculating.h"
+#include "extension_graphs.h"
 #include "stop.h"
-
-namespace {
-
-// The temporary graph list of the extensions computation, removed after every computation.
-constexpr const char* graph_list_file = "maxexts.tmp";
-
-}  // namespace
 
 CalculatingWindow::CalculatingWindow(const QString& title, QWidget* parent)
     : QDialog(parent) {
@@ -85,7 +79,8 @@ void CalculatingWindow::done() {
     pushButton->setFocus();
     disconnect(pushButton, &QPushButton::clicked, this, &CalculatingWindow::stop_computing);
     connect(pushButton, &QPushButton::clicked, this, &QWidget::close);
-    std::remove(graph_list_file);
+    // The temporary graph list of the extensions computation goes after every computation.
+    std::remove(extension_graphs_file);
     show_outcome();
     if (after_done) after_done();
 }
