@@ -10,7 +10,7 @@ case "$mode" in
   *) echo "usage: bash build.sh run | bash build.sh test" >&2; exit 2 ;;
 esac
 
-packages=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core)
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core libnauty2-dev)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev liblapack-dev)
 fi

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "cliques.h"
+#include "cliques/cliques.h"
 #include "counting_buffer.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "real_matrix.h"
+#include "matrices/real_matrix.h"
 
 namespace {
 real_matrix random_graph(int n, unsigned seed) {

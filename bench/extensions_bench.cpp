@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "cliques.h"
-#include "extension_graphs.h"
-#include "extensions.h"
-#include "extensions_steps.h"
-#include "good_vectors.h"
-#include "isomorphism_classes.h"
-#include "progress_sink.h"
-#include "real_matrix.h"
+#include "cliques/cliques.h"
+#include "core/progress_sink.h"
+#include "extensions/extension_graphs.h"
+#include "extensions/extensions.h"
+#include "extensions/extensions_steps.h"
+#include "extensions/good_vectors.h"
+#include "isomorphism/isomorphism_classes.h"
+#include "matrices/real_matrix.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "counting_buffer.h"
-#include "isomorphism_classes.h"
-#include "isomorphism_graph.h"
-#include "isomorphism_test.h"
+#include "isomorphism/isomorphism_classes.h"
+#include "isomorphism/isomorphism_graph.h"
+#include "isomorphism/isomorphism_test.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <QFile>
 
 #include "calculatingwindow.h"
-#include "cliques.h"
-#include "extension_graphs.h"
-#include "extensions.h"
-#include "isomorphism_classes.h"
-#include "stop.h"
+#include "cliques/cliques.h"
+#include "core/stop.h"
+#include "extensions/extension_graphs.h"
+#include "extensions/extensions.h"
+#include "isomorphism/isomorphism_classes.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QTextEdit>
 
 #include "calculating.h"
-#include "extension_graphs.h"
-#include "stop.h"
+#include "core/stop.h"
+#include "extensions/extension_graphs.h"
 
 CalculatingWindow::CalculatingWindow(const QString& title, QWidget* parent)
     : QDialog(parent) {

@@ -10,7 +10,7 @@
 #include <QMutex>
 #include <QString>
 
-#include "progress_sink.h"
+#include "core/progress_sink.h"
 #include "ui_calculatingwindow.h"
 
 class QCloseEvent;

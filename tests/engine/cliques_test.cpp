@@ -1,4 +1,4 @@
-#include "cliques.h"
+#include "cliques/cliques.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "cliques_debug.h"
-#include "stop.h"
+#include "cliques/cliques_debug.h"
+#include "core/stop.h"
+#include "core/texts.h"
 #include "test_support.h"
-#include "texts.h"
 
 namespace {
 

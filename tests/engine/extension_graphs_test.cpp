@@ -1,4 +1,4 @@
-#include "extension_graphs.h"
+#include "extensions/extension_graphs.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/texts.h"
 #include "test_support.h"
-#include "texts.h"
 
 namespace {
 constexpr const char* none = "<no failure>";

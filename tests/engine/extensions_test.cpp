@@ -1,4 +1,4 @@
-#include "extensions.h"
+#include "extensions/extensions.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "extension_graphs.h"
-#include "extensions_steps.h"
-#include "failure.h"
-#include "stop.h"
+#include "core/failure.h"
+#include "core/stop.h"
+#include "core/texts.h"
+#include "extensions/extension_graphs.h"
+#include "extensions/extensions_steps.h"
 #include "test_support.h"
-#include "texts.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "exact_multiplicity.h"
-#include "extensions.h"
+#include "extensions/extensions.h"
 #include "test_support.h"
 
 namespace {

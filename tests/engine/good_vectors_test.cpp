@@ -1,4 +1,4 @@
-#include "good_vectors.h"
+#include "extensions/good_vectors.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
+#include "core/stop.h"
+#include "core/texts.h"
 #include "exact_multiplicity.h"
-#include "failure.h"
-#include "stop.h"
 #include "test_support.h"
-#include "texts.h"
 
 namespace {
 constexpr const char* no_matrix = "Warning: There is no input matrix!";

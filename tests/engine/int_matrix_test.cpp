@@ -1,4 +1,4 @@
-#include "int_matrix.h"
+#include "matrices/int_matrix.h"
 
 #include <gtest/gtest.h>
 

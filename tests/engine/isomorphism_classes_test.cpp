@@ -1,4 +1,4 @@
-#include "isomorphism_classes.h"
+#include "isomorphism/isomorphism_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/stop.h"
+#include "isomorphism/isomorphism_test.h"
 #include "isomorphism_helpers.h"
-#include "isomorphism_test.h"
-#include "stop.h"
 #include "test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "isomorphism_graph.h"
+#include "isomorphism/isomorphism_graph.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
+#include "core/stop.h"
+#include "core/text_file.h"
 #include "isomorphism_helpers.h"
-#include "stop.h"
 #include "test_support.h"
-#include "text_file.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "isomorphism_graph.h"
+#include "isomorphism/isomorphism_graph.h"
 
 namespace iso_test {
 

@@ -4,10 +4,10 @@
 #include <sstream>
 #include <string>
 
-#include "isomorphism_graph.h"
+#include "core/stop.h"
+#include "isomorphism/isomorphism_graph.h"
+#include "isomorphism/isomorphism_test.h"
 #include "isomorphism_helpers.h"
-#include "isomorphism_test.h"
-#include "stop.h"
 #include "test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "prompts.h"
+#include "core/prompts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "string_holder.h"
+#include "core/string_holder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <sstream>
 
-#include "stop.h"
+#include "core/stop.h"
 
 namespace fs = std::filesystem;
 

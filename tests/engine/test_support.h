@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "progress_sink.h"
+#include "core/progress_sink.h"
 
 // A progress sink that keeps the log as the window would show it.
 class recording_sink : public progress_sink {

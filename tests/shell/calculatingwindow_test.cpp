@@ -11,8 +11,8 @@
 
 #include "calculating.h"
 #include "calculatingwindow.h"
+#include "core/stop.h"
 #include "shell_test_support.h"
-#include "stop.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include "aboutwindow.h"
 #include "calculating.h"
 #include "calculatingwindow.h"
+#include "core/stop.h"
 #include "fileview.h"
 #include "guideview.h"
 #include "mainwindow.h"
 #include "shell_test_support.h"
-#include "stop.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <istream>
 #include <ostream>
 
-#include "progress_sink.h"
+#include "core/progress_sink.h"
 
 // Entry of the cliques tab. input and output are workspace paths. Throws a text on failure:
 // "Warning: No input file.", "Warning: Output file can not be created!", the stage's texts, and

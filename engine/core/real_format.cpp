@@ -1,4 +1,4 @@
-#include "real_format.h"
+#include "core/real_format.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "isomorphism_test.h"
+#include "isomorphism/isomorphism_test.h"
 
 #include <algorithm>
 #include <string>
 
-#include "stop.h"
+#include "core/stop.h"
 
 namespace {
 

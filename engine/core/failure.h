@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "string_holder.h"
+#include "core/string_holder.h"
 
 extern string_holder failure_text;
 

@@ -1,4 +1,4 @@
-#include "failure.h"
+#include "core/failure.h"
 
 string_holder failure_text{std::string()};
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "real_matrix.h"
-#include "text_file.h"
+#include "core/text_file.h"
+#include "matrices/real_matrix.h"
 
 using int_row = std::vector<int>;
 

@@ -3,13 +3,24 @@
 
 #include <functional>
 
-#include "good_vectors.h"
-#include "real_matrix.h"
+#include "core/stop.h"
+#include "extensions/good_vectors.h"
+#include "matrices/real_matrix.h"
 
 // When set, called with the step number (1 to 26, in the order the computation runs them) at
 // the start of each step and before each of the entry's own stop polls, so that a test can
 // request a stop at a known point. Empty in the program.
 extern std::function<void(int step)> extensions_step_observer;
+
+inline void enter_step(int step) {
+    if (extensions_step_observer) extensions_step_observer(step);
+}
+
+// The observer first, so that a test can request the stop this very poll sees.
+inline void poll_step(int step) {
+    enter_step(step);
+    poll_stop();
+}
 
 // Steps 11 and 12: good vectors p and q (numbered from 1) are compatible when the star
 // complement with both new vertices has mu with multiplicity at least two, for the entry 0 or

@@ -1,4 +1,4 @@
-#include "isomorphism_classes.h"
+#include "isomorphism/isomorphism_classes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,13 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "isomorphism_graph.h"
-#include "isomorphism_test.h"
-#include "output_file.h"
-#include "real_matrix.h"
-#include "stop.h"
-#include "text_file.h"
-#include "texts.h"
+#include "core/output_file.h"
+#include "core/stop.h"
+#include "core/text_file.h"
+#include "core/texts.h"
+#include "isomorphism/isomorphism_graph.h"
+#include "isomorphism/isomorphism_test.h"
+#include "matrices/real_matrix.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "extensions.h"
+#include "extensions/extensions.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,18 +6,18 @@
 #include <locale>
 #include <string>
 
-#include "cliques.h"
-#include "extension_graphs.h"
-#include "extensions_steps.h"
-#include "failure.h"
-#include "good_vectors.h"
-#include "isomorphism_classes.h"
-#include "output_file.h"
-#include "real_format.h"
-#include "real_matrix.h"
-#include "stop.h"
-#include "text_file.h"
-#include "texts.h"
+#include "cliques/cliques.h"
+#include "core/failure.h"
+#include "core/output_file.h"
+#include "core/real_format.h"
+#include "core/stop.h"
+#include "core/text_file.h"
+#include "core/texts.h"
+#include "extensions/extension_graphs.h"
+#include "extensions/extensions_steps.h"
+#include "extensions/good_vectors.h"
+#include "isomorphism/isomorphism_classes.h"
+#include "matrices/real_matrix.h"
 
 std::function<void(int step)> extensions_step_observer;
 
@@ -29,14 +29,8 @@ constexpr const char* eigenvalue_in_spectrum = "Warning: The graph spectrum cont
 // The double 1e-12, widened: two reals closer than this are one eigenvalue.
 constexpr long double tolerance = 1e-12;
 
-void enter(int step) {
-    if (extensions_step_observer) extensions_step_observer(step);
-}
-
-void poll(int step) {
-    if (extensions_step_observer) extensions_step_observer(step);
-    poll_stop();
-}
+void enter(int step) { enter_step(step); }
+void poll(int step) { poll_step(step); }
 
 void open_input(text_input_file& in, const char* path) {
     in.imbue(std::locale::classic());
@@ -81,15 +75,6 @@ void write_good_vectors(const char* path, const good_vector_list& good_vectors) 
             out << vector[j] << (j + 1 < vector.size() ? ' ' : '\n');
         }
     close_output(out);
-}
-
-int count_near(const std::vector<long double>& spectrum, long double mu) {
-    int count = 0;
-    for (const long double lambda : spectrum) {
-        poll(12);
-        if (std::fabs(lambda - mu) < tolerance) ++count;
-    }
-    return count;
 }
 
 [[noreturn]] void unexpected_end(const char* max_ext) {
@@ -145,41 +130,6 @@ void write_good_sets(const char* max_ext, std::ofstream& out, int t) {
     }
 }
 }  // namespace
-
-// The bordered matrix keeps the block of H; only its last two rows and the joining entry change
-// between pairs.
-void test_compatibility(const real_matrix& h, long double mu, const good_vector_list& good_vectors,
-                        real_matrix& extendable, real_matrix& pair_adjacency) {
-    enter(11);
-    const int t = h.order();
-    const int k = int(good_vectors.size());
-    real_matrix bordered(t + 2, 0);
-    for (int i = 1; i <= t; ++i)
-        for (int j = 1; j < i; ++j) {
-            poll(11);
-            bordered.element(i, j) = h.element(i, j);
-        }
-    enter(12);
-    for (int p = 2; p <= k; ++p)
-        for (int q = 1; q < p; ++q) {
-            const good_vector& later = good_vectors[p - 1];
-            const good_vector& earlier = good_vectors[q - 1];
-            for (int j = 1; j <= t; ++j) {
-                poll(12);
-                bordered.element(t + 1, j) = later[j - 1];
-                bordered.element(t + 2, j) = earlier[j - 1];
-            }
-            for (int m = 0; m <= 1; ++m) {
-                poll(12);
-                bordered.element(t + 1, t + 2) = m;
-                if (count_near(bordered.eigenvalues(), mu) >= 2) {
-                    extendable.element(p, q) = 1;
-                    pair_adjacency.element(p, q) = m;
-                    break;
-                }
-            }
-        }
-}
 
 void compute_maximal_extensions(progress_sink* window, const char* input, const char* good_vert,
                                 const char* e_graph, const char* good_sets, const char* max_ext) {

@@ -1,11 +1,11 @@
-#include "int_matrix.h"
+#include "matrices/int_matrix.h"
 
 #include <climits>
 #include <cmath>
 #include <utility>
 
-#include "string_holder.h"
-#include "texts.h"
+#include "core/string_holder.h"
+#include "core/texts.h"
 
 namespace {
 [[noreturn]] void fail(const char* text) {

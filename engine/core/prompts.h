@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "string_holder.h"
+#include "core/string_holder.h"
 
 namespace prompt_texts {
 inline constexpr const char* input_ended =

@@ -1,10 +1,10 @@
-#include "isomorphism_graph.h"
+#include "isomorphism/isomorphism_graph.h"
 
 #include <charconv>
 #include <string>
 
-#include "stop.h"
-#include "texts.h"
+#include "core/stop.h"
+#include "core/texts.h"
 
 namespace {
 

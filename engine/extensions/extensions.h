@@ -1,7 +1,7 @@
 #pragma once
 // The maximal extensions of a star complement for an eigenvalue, with every intermediate file.
 
-#include "progress_sink.h"
+#include "core/progress_sink.h"
 
 // Entry of the extensions tab; all paths are workspace paths. Throws a text on every failure
 // (reading, checks, a stop, an output file that cannot be created or written).

@@ -2,8 +2,8 @@
 // Turns each clique line of the extensions cliques file into the graph of the star complement
 // with one new vertex per member, written to the temporary graph list.
 
-#include "good_vectors.h"
-#include "real_matrix.h"
+#include "extensions/good_vectors.h"
+#include "matrices/real_matrix.h"
 
 // Fixed files of the extensions computation, relative to the current directory.
 inline constexpr const char* extension_cliques_file = "workspace/extensions/cliques.txt";

@@ -1,4 +1,4 @@
-#include "cliques.h"
+#include "cliques/cliques.h"
 
 #include <charconv>
 #include <cstring>
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "cliques_debug.h"
-#include "output_file.h"
-#include "stop.h"
-#include "text_file.h"
-#include "texts.h"
+#include "cliques/cliques_debug.h"
+#include "core/output_file.h"
+#include "core/stop.h"
+#include "core/text_file.h"
+#include "core/texts.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <istream>
 #include <vector>
 
-#include "real_matrix.h"
+#include "matrices/real_matrix.h"
 
 // A 0/1 vector of length t, not all 0: the neighbours in the star complement of a new vertex.
 using good_vector = std::vector<int>;

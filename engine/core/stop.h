@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "texts.h"
+#include "core/texts.h"
 
 extern std::atomic<bool> stop_flag;
 

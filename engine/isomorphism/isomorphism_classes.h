@@ -5,7 +5,7 @@
 #include <istream>
 #include <ostream>
 
-#include "progress_sink.h"
+#include "core/progress_sink.h"
 
 // Entry of the isomorphism tab. Throws "Warning: No input file.",
 // "Warning: Output file can not be created!", the stage's texts, or

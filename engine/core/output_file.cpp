@@ -1,8 +1,8 @@
-#include "output_file.h"
+#include "core/output_file.h"
 
 #include <locale>
 
-#include "texts.h"
+#include "core/texts.h"
 
 std::ofstream open_output(const char* path) {
     std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);

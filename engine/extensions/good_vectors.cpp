@@ -1,11 +1,11 @@
-#include "good_vectors.h"
+#include "extensions/good_vectors.h"
 
 #include <cmath>
 #include <string>
 
-#include "failure.h"
-#include "stop.h"
-#include "texts.h"
+#include "core/failure.h"
+#include "core/stop.h"
+#include "core/texts.h"
 
 namespace {
 constexpr const char* no_input_matrix = "Warning: There is no input matrix!";

@@ -1,3 +1,3 @@
-#include "stop.h"
+#include "core/stop.h"
 
 std::atomic<bool> stop_flag{false};

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "isomorphism_graph.h"
+#include "isomorphism/isomorphism_graph.h"
 
 // The two graphs under one test and the mapping the test fills. The pair refers to the graphs
 // (nothing changes them during a test), so they must outlive it. One pair serves one test.

@@ -1,4 +1,4 @@
-#include "prompts.h"
+#include "core/prompts.h"
 
 #include <climits>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "real_matrix.h"
+#include "matrices/real_matrix.h"
 
 #include <algorithm>
 #include <cmath>

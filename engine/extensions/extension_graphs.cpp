@@ -1,11 +1,11 @@
-#include "extension_graphs.h"
+#include "extensions/extension_graphs.h"
 
 #include <fstream>
 #include <string>
 
-#include "int_matrix.h"
-#include "output_file.h"
-#include "text_file.h"
+#include "core/output_file.h"
+#include "core/text_file.h"
+#include "matrices/int_matrix.h"
 
 namespace {
 // The star complement (block a) with one new vertex per member, in the members' order. Each

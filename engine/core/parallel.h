@@ -1,0 +1,156 @@
+#pragma once
+// Work spread over every core with results taken in the order one thread would give them.
+// Jobs run on worker threads; their results reach the caller's thread strictly in submission
+// order, so whatever the caller builds from them is the same for any number of workers.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// std::thread::hardware_concurrency(), at least 1, unless set_worker_count chose a number.
+int worker_count();
+// For tests and benchmarks: n workers from now on; 0 goes back to one per core.
+void set_worker_count(int n);
+
+// Runs submitted jobs on `workers` threads and hands each result to `consume` on the thread
+// that submits, in submission order. At most `window` jobs are outstanding: submit waits for
+// (and consumes) the oldest one beyond that, so memory stays bounded however many jobs come.
+// A job's exception (a failure text, "Computing stopped", bad_alloc) is rethrown by the submit
+// or finish that reaches its result; results after it are dropped. With one worker, jobs run
+// inline in submit. Jobs should poll the stop flag and be short (milliseconds): teardown waits
+// for the jobs already running and drops the others.
+template <class Result>
+class ordered_pipeline {
+  public:
+    using job = std::function<Result()>;
+    using consumer = std::function<void(Result&&)>;
+
+    explicit ordered_pipeline(consumer consume, int workers = worker_count(), std::size_t window = 0)
+        : consume_(std::move(consume)),
+          workers_(workers < 1 ? 1 : workers),
+          window_(window ? window : std::size_t(4) * std::size_t(workers_)) {
+        if (workers_ > 1)
+            for (int w = 0; w < workers_; ++w) threads_.emplace_back([this] { work(); });
+    }
+
+    ordered_pipeline(const ordered_pipeline&) = delete;
+    ordered_pipeline& operator=(const ordered_pipeline&) = delete;
+
+    ~ordered_pipeline() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+        }
+        work_ready_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+    void submit(job j) {
+        if (workers_ == 1) {
+            consume_(j());
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            slots_.emplace_back();
+            slots_.back().task = std::move(j);
+        }
+        work_ready_.notify_one();
+        while (outstanding() > window_) consume_front();
+    }
+
+    // Consumes every result still outstanding.
+    void finish() {
+        while (outstanding() > 0) consume_front();
+    }
+
+  private:
+    struct slot {
+        job task;
+        std::optional<Result> result;
+        std::exception_ptr failure;
+        bool started = false;
+        bool done = false;
+    };
+
+    std::size_t outstanding() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return slots_.size();
+    }
+
+    void consume_front() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        slot_done_.wait(lock, [this] { return slots_.front().done; });
+        slot front = std::move(slots_.front());
+        slots_.pop_front();
+        lock.unlock();
+        if (front.failure) std::rethrow_exception(front.failure);
+        consume_(std::move(*front.result));
+    }
+
+    void work() {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            slot* next = nullptr;
+            work_ready_.wait(lock, [&] {
+                if (closing_) return true;
+                for (slot& s : slots_)
+                    if (!s.started) {
+                        next = &s;
+                        return true;
+                    }
+                return false;
+            });
+            if (closing_) return;
+            next->started = true;
+            job task = std::move(next->task);
+            lock.unlock();
+            // A deque keeps its elements in place while others are added or taken from the
+            // front, and this slot cannot be taken before it is done.
+            std::optional<Result> result;
+            std::exception_ptr failure;
+            try {
+                result.emplace(task());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            next->result = std::move(result);
+            next->failure = failure;
+            next->done = true;
+            lock.unlock();
+            slot_done_.notify_all();
+        }
+    }
+
+    consumer consume_;
+    int workers_;
+    std::size_t window_;
+    std::mutex mutex_;
+    std::condition_variable work_ready_;
+    std::condition_variable slot_done_;
+    std::deque<slot> slots_;
+    bool closing_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// produce(begin, end) for consecutive ranges of `chunk` indices covering [0, count), on every
+// worker; consume(result) on the calling thread in range order.
+template <class Result, class Produce, class Consume>
+void for_each_chunk_in_order(std::size_t count, std::size_t chunk, Produce produce,
+                             Consume consume) {
+    if (chunk == 0) chunk = 1;
+    ordered_pipeline<Result> pipeline([&](Result&& r) { consume(std::move(r)); });
+    for (std::size_t begin = 0; begin < count; begin += chunk) {
+        const std::size_t end = begin + chunk < count ? begin + chunk : count;
+        pipeline.submit([&produce, begin, end] { return produce(begin, end); });
+    }
+    pipeline.finish();
+}
