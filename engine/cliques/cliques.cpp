@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ struct clique_state {
     std::vector<int> degree;      // used entries of each neighbours row
     std::vector<int> counter;     // 0: in the current set; else its neighbours in the set
     std::vector<int> taken_out;   // flags parallel to neighbours
-    std::vector<char> line;       // one output line, sized for the longest possible one
+    std::vector<int> members;     // the clique being handed out, sized for the whole order
     int order = 0;
     int independent_sets = 0;  // 0 joins non-adjacent vertices (cliques), 1 adjacent ones
     bool standalone = true;
@@ -35,7 +36,7 @@ struct clique_state {
         degree.clear();
         counter.clear();
         taken_out.clear();
-        line.clear();
+        members.clear();
         order = 0;
         independent_sets = 0;
     }
@@ -99,8 +100,7 @@ void size_arrays() {
     }
     state.degree.assign(n, 0);
     state.counter.assign(n, 0);
-    // The prefix, then up to ten digits and a blank per member, then the line feed.
-    state.line.resize(sizeof independent_set_prefix + std::size_t(n) * 11 + 1);
+    state.members.resize(std::size_t(n));
 }
 
 // Rows 2 to n: one character per entry, any whitespace before it, so the line layout is free.
@@ -158,29 +158,51 @@ void build_neighbour_lists() {
     for (int v = 0; v < n; ++v) state.neighbours_of(v)[state.degree[v]] = n;
 }
 
-void write_clique(std::ostream& out) {
-    const char* prefix = state.independent_sets ? independent_set_prefix : clique_prefix;
-    const std::size_t prefix_length = std::strlen(prefix);
-    char* const begin = state.line.data();
-    char* const end = begin + state.line.size();
-    std::memcpy(begin, prefix, prefix_length);
-    char* p = begin + prefix_length;
+void write_clique(clique_sink& out) {
+    int* const members = state.members.data();
+    int count = 0;
     const int* counter = state.counter.data();
     for (int v = 0; v < state.order; ++v) {
         poll_stop();
-        if (counter[v] != 0) continue;
-        p = std::to_chars(p, end, v + 1).ptr;
-        *p++ = ' ';
+        if (counter[v] == 0) members[count++] = v + 1;
     }
-    *p++ = '\n';
-    out.write(begin, p - begin);
-    out.flush();
+    out.clique(members, count);
 }
+
+// One line per set, flushed as it is written.
+class line_writer : public clique_sink {
+  public:
+    line_writer(std::ostream& out, int order, bool independent_sets)
+        : out_(out), prefix_(independent_sets ? independent_set_prefix : clique_prefix) {
+        // The prefix, then up to ten digits and a blank per member, then the line feed.
+        line_.resize(sizeof independent_set_prefix + std::size_t(order) * 11 + 1);
+    }
+
+    void clique(const int* members, int count) override {
+        const std::size_t prefix_length = std::strlen(prefix_);
+        char* const begin = line_.data();
+        char* const end = begin + line_.size();
+        std::memcpy(begin, prefix_, prefix_length);
+        char* p = begin + prefix_length;
+        for (int k = 0; k < count; ++k) {
+            p = std::to_chars(p, end, members[k]).ptr;
+            *p++ = ' ';
+        }
+        *p++ = '\n';
+        out_.write(begin, p - begin);
+        out_.flush();
+    }
+
+  private:
+    std::ostream& out_;
+    const char* prefix_;
+    std::vector<char> line_;
+};
 
 // Vertices 0 to i are placed; the current set is those with counter 0. Adds vertex i + 1 and
 // recurses once per vertex, so the depth is the order. The frame holds a few scalars only;
 // every array lives in the working state.
-void backtrack(int i, std::ostream& out) {
+void backtrack(int i, clique_sink& out) {
     if (i >= state.order - 1) {
         write_clique(out);
         return;
@@ -248,7 +270,7 @@ void backtrack(int i, std::ostream& out) {
 
 }  // namespace
 
-void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out, bool standalone) {
+void maximal_cliques(progress_sink* window, std::istream& in, clique_sink& out, bool standalone) {
     state.standalone = standalone;
     state.empty();
     if (window) window->append_line("Maximal cliques computing...");
@@ -256,6 +278,24 @@ void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out,
     build_neighbour_lists();
     backtrack(0, out);
     if (window) window->append_line("Maximal cliques computed.");
+}
+
+void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out, bool standalone) {
+    // The writer's line buffer follows the order, which is known only once row 1 is read.
+    class deferred_writer : public clique_sink {
+      public:
+        explicit deferred_writer(std::ostream& out) : out_(out) {}
+        void clique(const int* members, int count) override {
+            if (!writer_) writer_.emplace(out_, state.order, state.independent_sets != 0);
+            writer_->clique(members, count);
+        }
+
+      private:
+        std::ostream& out_;
+        std::optional<line_writer> writer_;
+    };
+    deferred_writer writer(out);
+    maximal_cliques(window, in, writer, standalone);
 }
 
 void compute_maximal_cliques(progress_sink* window, const char* input, const char* output) {

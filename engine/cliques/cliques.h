@@ -7,6 +7,16 @@
 
 #include "core/progress_sink.h"
 
+// Receives the maximal cliques in the order of the output lines; members are the vertex
+// numbers from 1, ascending. What it throws passes out of the search.
+class clique_sink {
+  public:
+    virtual void clique(const int* members, int count) = 0;
+
+  protected:
+    ~clique_sink() = default;
+};
+
 // Entry of the cliques tab. input and output are workspace paths. Throws a text on failure:
 // "Warning: No input file.", "Warning: Output file can not be created!", the stage's texts, and
 // "Warning: Output file can not be written!" when the output fails after opening.
@@ -17,3 +27,6 @@ void compute_maximal_cliques(progress_sink* window, const char* input, const cha
 // extensions computation calls: an input without any '0' then fails with
 // "There is no extensions for given data!" instead of "Warning: Illegal entries!".
 void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out, bool standalone);
+
+// The same search, each clique handed to out instead of written.
+void maximal_cliques(progress_sink* window, std::istream& in, clique_sink& out, bool standalone);
