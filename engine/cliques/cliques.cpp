@@ -301,6 +301,7 @@ void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out,
 void compute_maximal_cliques(progress_sink* window, const char* input, const char* output) {
     text_input_file in(input);
     if (!in.is_open()) throw texts::no_input_file;
+    refuse_input_as_output(input, output);
     std::ofstream out = open_output(output);
     maximal_cliques(window, in, out, true);
     in.close();

@@ -1,12 +1,12 @@
 #include "core/text_file.h"
 
-#include <filesystem>
+#include "core/output_file.h"
 
 bool text_input_file::folding_buffer::open(const char* path) {
     setg(data_, data_, data_);
-    // A folder opens for reading on Linux but not on Windows; it is no file to read here either.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) return false;
+    // A folder opens for reading on Linux but not on Windows, and a FIFO's open waits for a
+    // writer: neither is a file to read here.
+    if (exists_but_not_plain(path)) return false;
     return file_.open(path, std::ios::in | std::ios::binary) != nullptr;
 }
 

@@ -120,14 +120,17 @@ bool copy_good_set(std::istream& in, std::ostream& out, const char* max_ext, int
     return true;
 }
 
-// Step 24, in one forward pass over the maximal extensions file.
-void write_good_sets(const char* max_ext, std::ofstream& out, int t) {
+// Step 24, in one forward pass over the maximal extensions file. The good sets file is opened
+// afresh: it may share its name with another output, which must not leave stale lines in it.
+void write_good_sets(const char* max_ext, const char* good_sets, int t) {
     enter(24);
     text_input_file in;
     open_input(in, max_ext);
+    std::ofstream out = open_output(good_sets);
     out << "The good sets are:\n\n";
     while (copy_good_set(in, out, max_ext, t)) {
     }
+    close_output(out);
 }
 }  // namespace
 
@@ -137,9 +140,14 @@ void compute_maximal_extensions(progress_sink* window, const char* input, const 
     text_input_file in;
     open_input(in, input);
     if (in.fail()) raise_built_text(std::string("No input file\"") + input + "\".");
+    for (const char* output : {good_vert, e_graph, good_sets, max_ext})
+        refuse_input_as_output(input, output);
     enter(2);
     // Emptied now, written only at the end: a failed computation leaves no stale good sets.
-    std::ofstream good_sets_out = open_output(good_sets);
+    {
+        std::ofstream emptied = open_output(good_sets);
+        close_output(emptied);
+    }
 
     enter(3);
     const real_matrix h = read_star_complement(in);
@@ -172,7 +180,8 @@ void compute_maximal_extensions(progress_sink* window, const char* input, const 
     try {
         maximal_cliques(nullptr, e_graph_in, cliques_out, false);
     } catch (const char*) {
-        std::ofstream emptied(max_ext, std::ios::out | std::ios::trunc | std::ios::binary);
+        if (!exists_but_not_plain(max_ext))
+            std::ofstream emptied(max_ext, std::ios::out | std::ios::trunc | std::ios::binary);
         throw;
     }
     // Each clique line was flushed, so a full disk shows before the lines are read back.
@@ -198,9 +207,8 @@ void compute_maximal_extensions(progress_sink* window, const char* input, const 
     std::remove(extension_graphs_file);
     if (max_ext_out.fail()) throw texts::output_not_written;
 
-    write_good_sets(max_ext, good_sets_out, h.order());
+    write_good_sets(max_ext, good_sets, h.order());
     // Both results are checked before success is logged.
-    close_output(good_sets_out);
     close_output(cliques_out);
 
     enter(25);

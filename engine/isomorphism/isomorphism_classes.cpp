@@ -192,6 +192,7 @@ void isomorphism_classes(progress_sink* window, std::istream& in, std::ostream& 
 void compute_isomorphism_classes(progress_sink* window, const char* input, const char* output) {
     text_input_file in(input);
     if (!in.is_open()) throw texts::no_input_file;
+    refuse_input_as_output(input, output);
     std::ofstream out = open_output(output);
     window->append_line("Calculating the Isomorphism Classes\n");
     isomorphism_classes(window, in, out, true);

@@ -397,9 +397,9 @@ TEST_F(ComputeMaximalCliques, FailsWhenTheOutputCannotBeCreated) {
 }
 
 TEST_F(ComputeMaximalCliques, FailsWhenTheOutputCannotBeWritten) {
-    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     write_file(input, matrix_text(random_graph(20, 500, 5)));
-    EXPECT_EQ(thrown_text([&] { compute_maximal_cliques(&sink, input, "/dev/full"); }),
+    const file_size_limit full_disk(64);
+    EXPECT_EQ(thrown_text([&] { compute_maximal_cliques(&sink, input, output); }),
               texts::output_not_written);
 }
 

@@ -133,7 +133,7 @@ TEST(WriteExtensionGraphs, OutputThatCannotBeCreatedOrWritten) {
               texts::output_not_created);
     std::filesystem::remove(extension_graphs_file);
     // A full disk: every record is flushed, so the failure shows when the list is closed.
-    std::filesystem::create_symlink("/dev/full", extension_graphs_file);
+    const file_size_limit full_disk(0);
     EXPECT_EQ(thrown_text([&] { write_extension_graphs(s.h, s.pairs, s.vectors); }),
               texts::output_not_written);
     // An empty list to a full disk writes nothing, so nothing is lost.

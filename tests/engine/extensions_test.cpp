@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,17 @@ void expect_held(const char* file, held expected, const std::string& now, const 
     }
 }
 
+// The disk fills up when the given step starts: from then on no file can grow.
+std::unique_ptr<file_size_limit> disk_full;
+
+std::function<void(extension_paths&)> full_disk_at(int step) {
+    return [step](extension_paths&) {
+        extensions_step_observer = [step](int current) {
+            if (current == step && !disk_full) disk_full = std::make_unique<file_size_limit>(0);
+        };
+    };
+}
+
 TEST(MaximalExtensions, FilesAfterAFailure) {
     result_files reference;
     {
@@ -244,8 +256,10 @@ TEST(MaximalExtensions, FilesAfterAFailure) {
         {"10: good vectors cannot be created", [&](extension_paths& p) { p.good_vert = folder; },
          texts::output_not_created, h::empty, h::unchanged, h::unchanged, h::unchanged,
          h::unchanged, 0},
-        {"10: good vectors to a full disk", [](extension_paths& p) { p.good_vert = "/dev/full"; },
-         texts::output_not_written, h::empty, h::unchanged, h::unchanged, h::unchanged,
+        {"10: good vectors to a full disk", full_disk_at(10), texts::output_not_written, h::empty,
+         h::empty, h::unchanged, h::unchanged, h::unchanged, 0},
+        {"10: good vectors to a device", [](extension_paths& p) { p.good_vert = "/dev/full"; },
+         texts::output_not_created, h::empty, h::unchanged, h::unchanged, h::unchanged,
          h::unchanged, 0},
         {"10: stop after six entries", stop(10, 8), texts::computing_stopped, h::empty,
          h::partly_written, h::unchanged, h::unchanged, h::unchanged, 0},
@@ -256,9 +270,8 @@ TEST(MaximalExtensions, FilesAfterAFailure) {
         {"13: extendability graph cannot be created",
          [&](extension_paths& p) { p.e_graph = folder; }, texts::output_not_created, h::empty,
          h::written, h::unchanged, h::unchanged, h::unchanged, 0},
-        {"13: extendability graph to a full disk",
-         [](extension_paths& p) { p.e_graph = "/dev/full"; }, texts::output_not_written, h::empty,
-         h::written, h::unchanged, h::unchanged, h::unchanged, 0},
+        {"13: extendability graph to a full disk", full_disk_at(13), texts::output_not_written,
+         h::empty, h::written, h::empty, h::unchanged, h::unchanged, 0},
         {"15: cliques file cannot be created",
          [](extension_paths&) {
              fs::remove(extension_cliques_file);
@@ -270,34 +283,28 @@ TEST(MaximalExtensions, FilesAfterAFailure) {
          h::empty, h::empty, 0},
         {"16: stop in the cliques stage", stop(16), texts::computing_stopped, h::empty, h::written,
          h::written, h::empty, h::empty, 0},
-        {"16: cliques file to a full disk",
-         [](extension_paths&) {
-             fs::remove(extension_cliques_file);
-             fs::create_symlink("/dev/full", extension_cliques_file);
-         },
-         texts::output_not_written, h::empty, h::written, h::written, h::not_checked,
-         h::unchanged, 0},
+        {"16: cliques file to a full disk", full_disk_at(15), texts::output_not_written, h::empty,
+         h::written, h::written, h::empty, h::unchanged, 0},
         {"17: graph list cannot be created",
          [](extension_paths&) { fs::create_directory(extension_graphs_file); },
          texts::output_not_created, h::empty, h::written, h::written, h::written, h::unchanged,
          -1},
-        {"17: graph list to a full disk",
-         [](extension_paths&) { fs::create_symlink("/dev/full", extension_graphs_file); },
-         texts::output_not_written, h::empty, h::written, h::written, h::written, h::unchanged,
-         -1},
+        {"17: graph list to a full disk", full_disk_at(17), texts::output_not_written, h::empty,
+         h::written, h::written, h::written, h::unchanged, -1},
         {"19: maximal extensions cannot be created",
          [&](extension_paths& p) { p.max_ext = folder; }, texts::output_not_created, h::empty,
          h::written, h::written, h::written, h::unchanged, 1},
         {"22: stop in the isomorphism stage", stop(22), texts::computing_stopped, h::empty,
          h::written, h::written, h::written, h::partly_written, 1},
-        {"23: maximal extensions to a full disk",
-         [](extension_paths& p) { p.max_ext = "/dev/full"; }, texts::output_not_written, h::empty,
-         h::written, h::written, h::written, h::unchanged, 0},
+        {"23: maximal extensions to a full disk", full_disk_at(19), texts::output_not_written,
+         h::empty, h::written, h::written, h::written, h::empty, 0},
         {"24: stop amid the good sets", stop(24, 5), texts::computing_stopped, h::partly_written,
          h::written, h::written, h::written, h::written, 0},
-        {"24: good sets to a full disk", [](extension_paths& p) { p.good_sets = "/dev/full"; },
-         texts::output_not_written, h::unchanged, h::written, h::written, h::written, h::written,
-         0},
+        {"24: good sets to a full disk", full_disk_at(24), texts::output_not_written, h::empty,
+         h::written, h::written, h::written, h::written, 0},
+        {"2: good sets to a device", [](extension_paths& p) { p.good_sets = "/dev/full"; },
+         texts::output_not_created, h::unchanged, h::unchanged, h::unchanged, h::unchanged,
+         h::unchanged, 0},
     };
     const result_files old = {"old good sets\n", "old good vectors\n", "old graph\n",
                               "old cliques\n", "old extensions\n"};
@@ -315,6 +322,7 @@ TEST(MaximalExtensions, FilesAfterAFailure) {
         row.arrange(paths);
         recording_sink sink;
         EXPECT_EQ(run(sink, paths), row.failure);
+        disk_full.reset();
         extensions_step_observer = nullptr;
         stop_flag = false;
         EXPECT_TRUE(sink.lines.empty() || sink.lines.back() != "Maximal extensions computed!");

@@ -453,7 +453,8 @@ TEST(ComputeIsomorphismClasses, OutputThatCannotBeWritten) {
     scoped_workspace workspace;
     write_file(input_path, example_input);
     recording_sink window;
-    EXPECT_EQ(thrown_text([&] { compute_isomorphism_classes(&window, input_path, "/dev/full"); }),
+    const file_size_limit full_disk(64);
+    EXPECT_EQ(thrown_text([&] { compute_isomorphism_classes(&window, input_path, output_path); }),
               "Warning: Output file can not be written!");
 }
 

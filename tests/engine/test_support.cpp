@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -23,6 +26,23 @@ scoped_workspace::~scoped_workspace() {
     fs::current_path(previous_, ignored);
     fs::remove_all(root_, ignored);
     stop_flag = false;
+}
+
+file_size_limit::file_size_limit(unsigned long bytes) {
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    previous_soft_ = limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+file_size_limit::~file_size_limit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = previous_soft_;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous_handler_);
 }
 
 void write_file(const std::string& path, const std::string& content) {

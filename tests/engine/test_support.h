@@ -33,6 +33,20 @@ private:
     std::filesystem::path root_;
 };
 
+// A full disk, for this process: while it lives, a write that would make any file larger than
+// `bytes` fails (EFBIG) instead of stopping the process.
+class file_size_limit {
+public:
+    explicit file_size_limit(unsigned long bytes);
+    ~file_size_limit();
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+
+private:
+    unsigned long previous_soft_;
+    void (*previous_handler_)(int);
+};
+
 void write_file(const std::string& path, const std::string& content);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);

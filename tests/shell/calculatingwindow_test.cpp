@@ -49,15 +49,12 @@ CalculatingWindow* start(kind which) {
                                   "workspace/isomorphisms/classes.txt");
 }
 
-// Writes an input on which the computation of the kind runs until it is stopped. The cliques
-// go to /dev/null, so the endless output fills no disk.
+// Writes an input on which the computation of the kind runs until it is stopped.
 void write_endless_input(kind which) {
-    if (which == kind::extensions) {
+    if (which == kind::extensions)
         write_file("workspace/extensions/input.txt", endless_extensions_input(40));
-    } else {
+    else
         write_file("workspace/cliques/egraph.txt", endless_cliques_graph(30));
-        QFile::link(QStringLiteral("/dev/null"), QStringLiteral("workspace/cliques/cliques.txt"));
-    }
 }
 
 const QByteArray five_cycle = "0 1 0 0 1\n1 0 1 0 0\n0 1 0 1 0\n0 0 1 0 1\n1 0 0 1 0\n";

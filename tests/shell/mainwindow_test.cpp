@@ -610,7 +610,6 @@ private slots:
     // stop request and share the engine's state and temporary files with it.
     void one_computation_at_a_time() {
         write_file("workspace/cliques/egraph.txt", endless_cliques_graph(30));
-        QFile::link(QStringLiteral("/dev/null"), QStringLiteral("workspace/cliques/cliques.txt"));
         child<QTabWidget>("tabWidget")->setCurrentIndex(1);
         auto* compute = child<QPushButton>("computeBtn");
 
