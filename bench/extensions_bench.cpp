@@ -1,7 +1,7 @@
 // The maximal extensions computation on star complements of orders 6 to 12, taken from graphs
 // with an eigenvalue of high multiplicity, whole and stage by stage: the good vector search,
-// the compatibility test of all pairs, the maximal cliques of the extendability graph, the
-// extension graph list and the isomorphism classes of the extension graphs.
+// the compatibility test of all pairs, the maximal cliques of the extendability graph, and the
+// cliques search with the isomorphism classes of the extension graphs taken as it goes.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,7 @@
 
 #include "cliques/cliques.h"
 #include "core/progress_sink.h"
+#include "extensions/extension_classes.h"
 #include "extensions/extension_graphs.h"
 #include "extensions/extensions.h"
 #include "extensions/extensions_steps.h"
@@ -176,7 +177,6 @@ struct setting {
     real_matrix pairs;
     std::string e_graph;
     std::string cliques;
-    std::string graph_list;
 };
 
 std::string input_text(const graph& h, long double mu) {
@@ -209,12 +209,6 @@ setting make_setting(const std::string& name, const graph& g, long double mu) {
     std::ostringstream cliques;
     maximal_cliques(nullptr, e_graph_in, cliques, false);
     s.cliques = cliques.str();
-    std::ofstream(extension_cliques_file) << s.cliques;
-    write_extension_graphs(s.h, s.pairs, s.good);
-    std::ifstream list(extension_graphs_file);
-    std::ostringstream text;
-    text << list.rdbuf();
-    s.graph_list = text.str();
     return s;
 }
 
@@ -296,20 +290,16 @@ void BM_MaximalCliques(benchmark::State& state) {
     state.counters["cliques"] = double(count_of(s.cliques, "Maximal clique: "));
 }
 
-void BM_ExtensionGraphList(benchmark::State& state) {
-    const setting& s = setting_for(state);
-    std::ofstream(extension_cliques_file) << s.cliques;
-    for (auto _ : state) write_extension_graphs(s.h, s.pairs, s.good);
-}
-
-void BM_IsomorphismClasses(benchmark::State& state) {
+// The cliques search with each clique's extension graph classified as it comes.
+void BM_ExtensionClasses(benchmark::State& state) {
     const setting& s = setting_for(state);
     std::size_t classes = 0;
     for (auto _ : state) {
-        std::istringstream in(s.graph_list);
-        std::ostringstream out;
-        isomorphism_classes(nullptr, in, out, false);
-        classes = count_of(out.str(), "[");
+        std::istringstream in(s.e_graph);
+        const extension_graph_builder builder(s.h, s.pairs, s.good);
+        extension_classifier classifier(builder);
+        maximal_cliques(nullptr, in, classifier, false);
+        classes = classifier.finish().size();
     }
     state.counters["classes"] = double(classes);
 }
@@ -319,6 +309,5 @@ BENCHMARK(BM_WholeComputation)->DenseRange(6, 12)->Unit(unit)->MinTime(0.5);
 BENCHMARK(BM_GoodVectorSearch)->DenseRange(6, 12)->Unit(unit)->MinTime(0.5);
 BENCHMARK(BM_CompatibilityTest)->DenseRange(6, 12)->Unit(unit)->MinTime(0.5);
 BENCHMARK(BM_MaximalCliques)->DenseRange(6, 12)->Unit(unit)->MinTime(0.5);
-BENCHMARK(BM_ExtensionGraphList)->DenseRange(6, 12)->Unit(unit)->MinTime(0.5);
-BENCHMARK(BM_IsomorphismClasses)->DenseRange(6, 12)->Unit(unit)->MinTime(0.5);
+BENCHMARK(BM_ExtensionClasses)->DenseRange(6, 12)->Unit(unit)->MinTime(0.5);
 }  // namespace

@@ -1,62 +1,51 @@
 #include "extensions/extension_graphs.h"
 
-#include <fstream>
-#include <string>
-
-#include "core/output_file.h"
-#include "core/text_file.h"
-#include "matrices/int_matrix.h"
+#include <cmath>
 
 namespace {
-// The star complement (block a) with one new vertex per member, in the members' order. Each
-// new vertex is joined to the star complement by its good vector and to the other new vertices
-// by the adjacency chosen for that pair in j. Throws the matrix classes' std::string texts when
-// a member names no good vector.
-adjacency_matrix extension_graph(const adjacency_matrix& a, const adjacency_matrix& j,
-                                 const int_matrix& g, const int_row& members) {
-    const int k = int(members.size());
-    int_matrix s;
-    for (const int c : members) s.add_row(g.row(c));
-
-    adjacency_matrix e;
-    const int t = int(a.row(1).size());
-    for (int i = 1; i <= t; ++i) {
-        if (e.row_count() >= 1) e.new_row();
-        e.add_entries(a.row(i));
-        for (int m = 1; m <= k; ++m) e.add(s.element(m, i));
-    }
-    for (int m = 1; m <= k; ++m) {
-        if (e.row_count() >= 1) e.new_row();
-        e.add_entries(s.row(m));
-        for (int other = 1; other <= k; ++other) e.add(j.edge(members[m - 1], members[other - 1]));
-    }
-    return e;
-}
+// An edge as a 0/1 matrix made from real entries has it: |x| rounded to double at least 1e-12.
+char edge_of(long double x) { return std::fabs(static_cast<double>(x)) >= 1e-12 ? 1 : 0; }
 }  // namespace
 
-void write_extension_graphs(const real_matrix& star_complement, const real_matrix& pair_adjacency,
-                            const good_vector_list& good_vectors) {
-    text_input_file cliques(extension_cliques_file);
-    std::ofstream out = open_output(extension_graphs_file);
+extension_graph_builder::extension_graph_builder(const real_matrix& star_complement,
+                                                 const real_matrix& pair_adjacency,
+                                                 const good_vector_list& good_vectors)
+    : t_(star_complement.order()),
+      k_(pair_adjacency.order()),
+      star_(std::size_t(t_) * t_),
+      joins_(std::size_t(k_) * k_),
+      vectors_(good_vectors) {
+    for (int i = 0; i < t_; ++i)
+        for (int j = 0; j < t_; ++j)
+            star_[std::size_t(i) * t_ + j] = edge_of(star_complement.element(i + 1, j + 1));
+    for (int a = 0; a < k_; ++a)
+        for (int b = 0; b < k_; ++b)
+            joins_[std::size_t(a) * k_ + b] = edge_of(pair_adjacency.element(a + 1, b + 1));
+}
 
-    try {
-        const adjacency_matrix a(star_complement);
-        const adjacency_matrix j(pair_adjacency);
-        const int_matrix g(good_vectors);
-        int counter = 0;
-        int_row members;
-        while (skip_to(cliques, ':')) {
-            ++counter;
-            read_line(cliques, members);
-            // Built completely before anything of the record is written, so a damaged line
-            // leaves no partial record behind.
-            const adjacency_matrix e = extension_graph(a, j, g, members);
-            out << counter << "\n\n";
-            write_adjacency_matrix(out, e);
-            out << '\n' << std::flush << '\n' << std::flush;
-        }
-    } catch (const std::string&) {
-        // A cliques file that names no good vector ends the list; the records before stay.
+void extension_graph_builder::build(const int* members, int count, int number,
+                                    isomorphism_graph& graph) const {
+    const int n = t_ + count;
+    graph.id = number;
+    graph.adjacency.assign(std::size_t(n), bit_row());
+    graph.neighbours.assign(std::size_t(n), std::vector<int>());
+    auto set = [&graph](int row, int column, bool bit) {
+        graph.adjacency[std::size_t(row)].push_back(bit);
+        if (bit) graph.neighbours[std::size_t(row)].push_back(column);
+    };
+    for (int i = 0; i < t_; ++i) {
+        graph.adjacency[std::size_t(i)].reserve(n);
+        for (int j = 0; j < t_; ++j) set(i, j, star_[std::size_t(i) * t_ + j] != 0);
+        for (int m = 0; m < count; ++m)
+            set(i, t_ + m, vectors_[std::size_t(members[m] - 1)][std::size_t(i)] != 0);
     }
-    close_output(out);
+    for (int m = 0; m < count; ++m) {
+        const int row = t_ + m;
+        graph.adjacency[std::size_t(row)].reserve(n);
+        const good_vector& vector = vectors_[std::size_t(members[m] - 1)];
+        for (int j = 0; j < t_; ++j) set(row, j, vector[std::size_t(j)] != 0);
+        const char* joins = joins_.data() + std::size_t(members[m] - 1) * k_;
+        for (int other = 0; other < count; ++other)
+            set(row, t_ + other, joins[members[other] - 1] != 0);
+    }
 }

@@ -1,17 +1,31 @@
 #pragma once
-// Turns each clique line of the extensions cliques file into the graph of the star complement
-// with one new vertex per member, written to the temporary graph list.
+// The graphs the maximal extensions are chosen from: for each maximal clique of the
+// extendability graph, the star complement with one new vertex per member.
+
+#include <vector>
 
 #include "extensions/good_vectors.h"
+#include "isomorphism/isomorphism_graph.h"
 #include "matrices/real_matrix.h"
 
-// Fixed files of the extensions computation, relative to the current directory.
-inline constexpr const char* extension_cliques_file = "workspace/extensions/cliques.txt";
-inline constexpr const char* extension_graphs_file = "maxexts.tmp";
-
-// Reads extension_cliques_file and writes extension_graphs_file, one numbered record per clique
-// line. A matrix failure caused by a damaged cliques file ends the list early without a report.
-// Throws "Warning: Output file can not be created!" when extension_graphs_file cannot be opened
-// and "Warning: Output file can not be written!" when writing it fails.
-void write_extension_graphs(const real_matrix& star_complement, const real_matrix& pair_adjacency,
+class extension_graph_builder {
+  public:
+    // The star complement's entries and the chosen joining entries count as edges where their
+    // magnitude, rounded to double, is at least 1e-12, as in a 0/1 matrix made from them. The
+    // good vectors are referred to, not copied: they must outlive the builder.
+    extension_graph_builder(const real_matrix& star_complement, const real_matrix& pair_adjacency,
                             const good_vector_list& good_vectors);
+
+    // The graph of one clique, numbered `number`: vertices 1 to t are the star complement's,
+    // vertex t + m belongs to members[m - 1] (a good vector's number, from 1) and is joined to
+    // star complement vertex i by entry i of that good vector and to the other new vertices by
+    // the joining entries chosen for their pairs. graph is overwritten; O((t + count)^2).
+    void build(const int* members, int count, int number, isomorphism_graph& graph) const;
+
+  private:
+    int t_;
+    int k_;
+    std::vector<char> star_;   // t by t
+    std::vector<char> joins_;  // k by k
+    const good_vector_list& vectors_;
+};

@@ -1,7 +1,6 @@
 #include "extensions/extensions.h"
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <locale>
 #include <string>
@@ -13,6 +12,7 @@
 #include "core/stop.h"
 #include "core/text_file.h"
 #include "core/texts.h"
+#include "extensions/extension_classes.h"
 #include "extensions/extension_graphs.h"
 #include "extensions/extensions_steps.h"
 #include "extensions/good_vectors.h"
@@ -174,42 +174,35 @@ void compute_maximal_extensions(progress_sink* window, const char* input, const 
     text_input_file e_graph_in;
     open_input(e_graph_in, e_graph);
     enter(15);
-    std::ofstream cliques_out = open_output(extension_cliques_file);
-
+    std::vector<isomorphism_graph> representatives;
     enter(16);
     try {
-        maximal_cliques(nullptr, e_graph_in, cliques_out, false);
+        // Each clique's graph goes straight to classification; only the classes' first graphs
+        // are kept, however many cliques there are.
+        const extension_graph_builder builder(h, pair_adjacency, good_vectors);
+        extension_classifier classifier(builder);
+        maximal_cliques(nullptr, e_graph_in, classifier, false);
+        representatives = classifier.finish();
     } catch (const char*) {
         if (!exists_but_not_plain(max_ext))
             std::ofstream emptied(max_ext, std::ios::out | std::ios::trunc | std::ios::binary);
         throw;
     }
-    // Each clique line was flushed, so a full disk shows before the lines are read back.
-    if (cliques_out.fail()) throw texts::output_not_written;
+    e_graph_in.close();
 
-    enter(17);
-    write_extension_graphs(h, pair_adjacency, good_vectors);
-    enter(18);
-    text_input_file graphs_in;
-    open_input(graphs_in, extension_graphs_file);
     enter(19);
     std::ofstream max_ext_out = open_output(max_ext);
     enter(20);
     window->append_line("Maximal graphs computing...");
     enter(21);
     max_ext_out << "The maximal graphs are:";
-    enter(22);
-    isomorphism_classes(nullptr, graphs_in, max_ext_out, false);
-
+    // A stop that came while the classes were found ends here, with the header alone.
+    poll(22);
+    write_representatives(representatives, true, max_ext_out);
     enter(23);
-    max_ext_out.close();
-    graphs_in.close();
-    std::remove(extension_graphs_file);
-    if (max_ext_out.fail()) throw texts::output_not_written;
+    close_output(max_ext_out);
 
     write_good_sets(max_ext, good_sets, h.order());
-    // Both results are checked before success is logged.
-    close_output(cliques_out);
 
     enter(25);
     window->append_line("Maximal extensions computed!");

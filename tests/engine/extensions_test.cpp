@@ -11,7 +11,6 @@
 #include "core/failure.h"
 #include "core/stop.h"
 #include "core/texts.h"
-#include "extensions/extension_graphs.h"
 #include "extensions/extensions_steps.h"
 #include "test_support.h"
 
@@ -43,6 +42,11 @@ struct result_files {
     std::string good_sets, good_vectors, e_graph, cliques, max_ext;
 };
 
+// The names the computation once used for its temporaries; it must leave files of these names
+// alone.
+constexpr const char* extension_cliques_file = "workspace/extensions/cliques.txt";
+constexpr const char* extension_graphs_file = "maxexts.tmp";
+
 // Only plain files are read: a folder or a link to /dev/full stands in for a file that cannot be
 // created or written, and /dev/full would never end.
 std::string read_plain_file(const std::string& path) {
@@ -70,7 +74,7 @@ TEST(MaximalExtensions, WorkedExample) {
         const result_files r = read_results();
         EXPECT_EQ(r.good_vectors, "1\n");
         EXPECT_EQ(r.e_graph, "0\t\n");
-        EXPECT_EQ(r.cliques, "Maximal clique: 1 \n");
+        EXPECT_FALSE(file_exists(extension_cliques_file));
         EXPECT_EQ(r.max_ext, "The maximal graphs are:\n\n1\n\n0 1 \n1 0 \n\n\n[-1,1]\n\n");
         EXPECT_EQ(r.good_sets, "The good sets are:\n\n1\n\n1\n\n");
         EXPECT_FALSE(file_exists(extension_graphs_file));
@@ -272,36 +276,24 @@ TEST(MaximalExtensions, FilesAfterAFailure) {
          h::written, h::unchanged, h::unchanged, h::unchanged, 0},
         {"13: extendability graph to a full disk", full_disk_at(13), texts::output_not_written,
          h::empty, h::written, h::empty, h::unchanged, h::unchanged, 0},
-        {"15: cliques file cannot be created",
-         [](extension_paths&) {
-             fs::remove(extension_cliques_file);
-             fs::create_directory(extension_cliques_file);
-         },
-         texts::output_not_created, h::empty, h::written, h::written, h::not_checked,
-         h::unchanged, 0},
         {"16: no good vector", input("0\n2\n"), texts::no_extensions, h::empty, h::empty, h::empty,
-         h::empty, h::empty, 0},
+         h::unchanged, h::empty, 0},
         {"16: stop in the cliques stage", stop(16), texts::computing_stopped, h::empty, h::written,
-         h::written, h::empty, h::empty, 0},
-        {"16: cliques file to a full disk", full_disk_at(15), texts::output_not_written, h::empty,
-         h::written, h::written, h::empty, h::unchanged, 0},
-        {"17: graph list cannot be created",
-         [](extension_paths&) { fs::create_directory(extension_graphs_file); },
-         texts::output_not_created, h::empty, h::written, h::written, h::written, h::unchanged,
-         -1},
-        {"17: graph list to a full disk", full_disk_at(17), texts::output_not_written, h::empty,
-         h::written, h::written, h::written, h::unchanged, -1},
+         h::written, h::unchanged, h::empty, 0},
+        {"16: a folder named like the old graph list is left alone",
+         [](extension_paths&) { fs::create_directory(extension_graphs_file); }, none, h::written,
+         h::written, h::written, h::unchanged, h::written, 1},
         {"19: maximal extensions cannot be created",
          [&](extension_paths& p) { p.max_ext = folder; }, texts::output_not_created, h::empty,
-         h::written, h::written, h::written, h::unchanged, 1},
+         h::written, h::written, h::unchanged, h::unchanged, 0},
         {"22: stop in the isomorphism stage", stop(22), texts::computing_stopped, h::empty,
-         h::written, h::written, h::written, h::partly_written, 1},
+         h::written, h::written, h::unchanged, h::partly_written, 0},
         {"23: maximal extensions to a full disk", full_disk_at(19), texts::output_not_written,
-         h::empty, h::written, h::written, h::written, h::empty, 0},
+         h::empty, h::written, h::written, h::unchanged, h::empty, 0},
         {"24: stop amid the good sets", stop(24, 5), texts::computing_stopped, h::partly_written,
-         h::written, h::written, h::written, h::written, 0},
+         h::written, h::written, h::unchanged, h::written, 0},
         {"24: good sets to a full disk", full_disk_at(24), texts::output_not_written, h::empty,
-         h::written, h::written, h::written, h::written, 0},
+         h::written, h::written, h::unchanged, h::written, 0},
         {"2: good sets to a device", [](extension_paths& p) { p.good_sets = "/dev/full"; },
          texts::output_not_created, h::unchanged, h::unchanged, h::unchanged, h::unchanged,
          h::unchanged, 0},
@@ -325,7 +317,8 @@ TEST(MaximalExtensions, FilesAfterAFailure) {
         disk_full.reset();
         extensions_step_observer = nullptr;
         stop_flag = false;
-        EXPECT_TRUE(sink.lines.empty() || sink.lines.back() != "Maximal extensions computed!");
+        if (row.failure != std::string(none))
+            EXPECT_TRUE(sink.lines.empty() || sink.lines.back() != "Maximal extensions computed!");
 
         const result_files now = read_results();
         expect_held("good sets", row.good_sets, now.good_sets, old.good_sets, reference.good_sets);

@@ -1,0 +1,200 @@
+// The cases researchers run, each in a child process of its own so that its peak memory is its
+// own: the maximal extensions of K8 and of C3 + C5 for -2, the good-vector search of K1,22 for 2,
+// the cliques tab on G(150, 0.7) and the isomorphism tab on 100,000 graphs of order 10.
+// Usage: research_scale [--threads N] [case ...]   (cases: k8 c3c5 k1_22 cliques isomorphism)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cliques/cliques.h"
+#include "core/parallel.h"
+#include "core/progress_sink.h"
+#include "core/text_file.h"
+#include "extensions/extensions.h"
+#include "extensions/good_vectors.h"
+#include "isomorphism/isomorphism_classes.h"
+#include "matrices/real_matrix.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class quiet_sink : public progress_sink {
+  public:
+    void append_line(const std::string&) override {}
+    void undo_line() override {}
+};
+
+std::string bench_file(const char* name) { return std::string(KAVREL_BENCH_DIR) + "/" + name; }
+
+// A workspace of its own under the system's temporary folder, the current directory while the
+// case runs.
+fs::path enter_workspace(const std::string& name) {
+    const fs::path root = fs::temp_directory_path() / ("kavrel-bench-" + name);
+    fs::remove_all(root);
+    for (const char* area : {"extensions", "cliques", "isomorphisms"})
+        fs::create_directories(root / "workspace" / area);
+    fs::current_path(root);
+    return root;
+}
+
+std::string describe_file(const char* path) {
+    std::error_code e;
+    const auto size = fs::file_size(path, e);
+    return e ? std::string("missing") : std::to_string(size) + " bytes";
+}
+
+void extensions_case(const char* input_name) {
+    enter_workspace(input_name);
+    fs::copy_file(bench_file(input_name), "workspace/extensions/input.txt");
+    quiet_sink sink;
+    compute_maximal_extensions(&sink, "workspace/extensions/input.txt",
+                               "workspace/extensions/goodvert.txt",
+                               "workspace/extensions/egraph.txt",
+                               "workspace/extensions/goodsets.txt",
+                               "workspace/extensions/maxext.txt");
+    std::printf("  maximal extensions file %s, good sets file %s\n",
+                describe_file("workspace/extensions/maxext.txt").c_str(),
+                describe_file("workspace/extensions/goodsets.txt").c_str());
+}
+
+void good_vectors_case() {
+    text_input_file in(bench_file("k1_22.txt").c_str());
+    const real_matrix h = read_star_complement(in);
+    long double mu;
+    in >> mu;
+    good_vector_list found;
+    find_good_vectors(h, mu, found);
+    std::printf("  %zu good vectors\n", found.size());
+}
+
+void cliques_case() {
+    enter_workspace("cliques");
+    const int n = 150;
+    std::mt19937 random(150070);
+    std::bernoulli_distribution edge(0.7);
+    std::vector<std::string> rows(n, std::string(2 * n, ' '));
+    for (int i = 0; i < n; ++i) {
+        rows[i][2 * n - 1] = '\n';
+        rows[i][2 * i] = '0';
+        for (int j = i + 1; j < n; ++j) rows[i][2 * j] = rows[j][2 * i] = edge(random) ? '1' : '0';
+    }
+    {
+        std::ofstream out("workspace/cliques/egraph.txt", std::ios::binary);
+        for (const std::string& row : rows) out << row;
+    }
+    quiet_sink sink;
+    compute_maximal_cliques(&sink, "workspace/cliques/egraph.txt", "workspace/cliques/cliques.txt");
+    std::printf("  cliques file %s\n", describe_file("workspace/cliques/cliques.txt").c_str());
+}
+
+void isomorphism_case() {
+    enter_workspace("isomorphism");
+    const int n = 10, graphs = 100000;
+    std::mt19937 random(100010);
+    std::bernoulli_distribution edge(0.5);
+    std::vector<std::vector<char>> kept;
+    {
+        std::ofstream out("workspace/isomorphisms/graphs.txt", std::ios::binary);
+        for (int g = 1; g <= graphs; ++g) {
+            std::vector<char> a(n * n, 0);
+            // Three in ten are relabelled copies of an earlier graph.
+            if (!kept.empty() && std::uniform_int_distribution<int>(0, 9)(random) < 3) {
+                const std::vector<char>& base =
+                    kept[std::uniform_int_distribution<std::size_t>(0, kept.size() - 1)(random)];
+                std::vector<int> p(n);
+                std::iota(p.begin(), p.end(), 0);
+                std::shuffle(p.begin(), p.end(), random);
+                for (int i = 0; i < n; ++i)
+                    for (int j = 0; j < n; ++j) a[p[i] * n + p[j]] = base[i * n + j];
+            } else {
+                for (int i = 0; i < n; ++i)
+                    for (int j = i + 1; j < n; ++j) a[i * n + j] = a[j * n + i] = edge(random);
+                kept.push_back(a);
+            }
+            out << g << "\n\n";
+            for (int i = 0; i < n; ++i) {
+                for (int j = 0; j < n; ++j) out << (a[i * n + j] ? "1 " : "0 ");
+                out << '\n';
+            }
+            out << '\n';
+        }
+    }
+    quiet_sink sink;
+    compute_isomorphism_classes(&sink, "workspace/isomorphisms/graphs.txt",
+                                "workspace/isomorphisms/classes.txt");
+    std::printf("  classes file %s\n", describe_file("workspace/isomorphisms/classes.txt").c_str());
+}
+
+struct bench_case {
+    const char* name;
+    const char* what;
+    std::function<void()> run;
+};
+
+// Runs the case in a child; its wall time and peak resident memory are its own.
+void measure(const bench_case& c, int threads) {
+    std::printf("%s: %s\n", c.name, c.what);
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        set_worker_count(threads);
+        const auto begin = std::chrono::steady_clock::now();
+        const char* failure = nullptr;
+        try {
+            c.run();
+        } catch (const char* text) {
+            failure = text;
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("  %s, wall %.2f s, peak memory %.1f MiB, %d worker threads\n",
+                    failure ? failure : "completed", seconds, usage.ru_maxrss / 1024.0,
+                    worker_count());
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int threads = 8;
+    std::vector<std::string> chosen;
+    for (int a = 1; a < argc; ++a) {
+        if (std::strcmp(argv[a], "--threads") == 0 && a + 1 < argc)
+            threads = std::atoi(argv[++a]);
+        else
+            chosen.push_back(argv[a]);
+    }
+    const std::vector<bench_case> cases = {
+        {"k8", "maximal extensions of K8 for -2", [] { extensions_case("k8.txt"); }},
+        {"c3c5", "maximal extensions of C3 + C5 for -2", [] { extensions_case("c3_c5.txt"); }},
+        {"k1_22", "good vectors of K1,22 for 2", good_vectors_case},
+        {"cliques", "maximal cliques of G(150, 0.7)", cliques_case},
+        {"isomorphism", "isomorphism classes of 100,000 graphs of order 10", isomorphism_case},
+    };
+    std::printf("machine: %u cores; workers asked: %d\n", std::thread::hardware_concurrency(),
+                threads);
+    for (const bench_case& c : cases)
+        if (chosen.empty() || std::find(chosen.begin(), chosen.end(), c.name) != chosen.end())
+            measure(c, threads);
+    return 0;
+}

@@ -1,0 +1,147 @@
+// The streaming maximal extensions computation against the one that wrote every clique and
+// every extension graph to a file and classified them one at a time: the same files, log lines
+// and failure texts on random star complements, for any number of workers, and after a stop at
+// each step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/parallel.h"
+#include "core/stop.h"
+#include "extensions/extensions.h"
+#include "extensions/extensions_steps.h"
+#include "reference/extensions_reference.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr const char* outputs[] = {"workspace/extensions/goodvert.txt",
+                                   "workspace/extensions/egraph.txt",
+                                   "workspace/extensions/goodsets.txt",
+                                   "workspace/extensions/maxext.txt"};
+constexpr const char* input_path = "workspace/extensions/input.txt";
+
+struct outcome {
+    std::string failure;
+    std::vector<std::string> log;
+    std::vector<std::string> files;  // the four outputs, then what else the folders hold
+
+    bool operator==(const outcome& o) const {
+        return failure == o.failure && log == o.log && files == o.files;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const outcome& o) {
+    out << "failure: " << o.failure << "\nlog:";
+    for (const std::string& line : o.log) out << " [" << line << "]";
+    for (std::size_t k = 0; k < o.files.size(); ++k) out << "\nfile " << k << ": " << o.files[k];
+    return out;
+}
+
+using entry_function = void (*)(progress_sink*, const char*, const char*, const char*,
+                                const char*, const char*);
+
+// One run in a fresh workspace whose outputs hold an earlier computation's text.
+outcome run(entry_function entry, const std::string& input, int stop_step = 0, int stop_call = 1) {
+    scoped_workspace workspace;
+    write_file(input_path, input);
+    for (const char* out : outputs) write_file(out, std::string("earlier ") + out + "\n");
+    if (stop_step)
+        extensions_step_observer = [stop_step, stop_call, seen = 0](int step) mutable {
+            if (step == stop_step && ++seen == stop_call) stop_flag = true;
+        };
+    outcome o;
+    recording_sink sink;
+    o.failure = thrown_text([&] {
+        entry(&sink, input_path, outputs[0], outputs[1], outputs[2], outputs[3]);
+    });
+    extensions_step_observer = nullptr;
+    stop_flag = false;
+    o.log = sink.lines;
+    for (const char* out : outputs) o.files.push_back(read_file(out));
+    // Nothing else may be left behind, in the workspace or beside it.
+    for (const auto& item : std::filesystem::recursive_directory_iterator("."))
+        if (item.is_regular_file()) {
+            const std::string name = item.path().lexically_normal().string();
+            bool known = name == input_path;
+            for (const char* out : outputs) known = known || name == out;
+            if (!known) o.files.push_back("left behind: " + name);
+        }
+    return o;
+}
+
+std::string random_star_complement(std::mt19937& random) {
+    static const char* const eigenvalues[] = {
+        "1", "-2", "2", "-3", "3", "1.4142135623730951", "0.6180339887498949",
+        "-1.618033988749895", "-2.414213562373095", "0.5"};
+    const int t = std::uniform_int_distribution<int>(1, 7)(random);
+    const double density = std::uniform_real_distribution<double>(0.2, 0.8)(random);
+    std::vector<std::vector<int>> a(std::size_t(t), std::vector<int>(std::size_t(t), 0));
+    std::bernoulli_distribution edge(density);
+    for (int i = 0; i < t; ++i)
+        for (int j = i + 1; j < t; ++j) a[i][j] = a[j][i] = edge(random) ? 1 : 0;
+    std::ostringstream text;
+    for (int i = 0; i < t; ++i) {
+        for (int j = 0; j < t; ++j) text << a[i][j] << (j + 1 < t ? " " : "\n");
+    }
+    text << eigenvalues[std::uniform_int_distribution<std::size_t>(0, 9)(random)] << "\n";
+    return text.str();
+}
+
+class WorkerCount : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override { set_worker_count(GetParam()); }
+    void TearDown() override { set_worker_count(0); }
+};
+
+TEST_P(WorkerCount, SameOutcomeAsTheOneGraphAtATimeComputation) {
+    std::mt19937 random(20261221);
+    int with_classes = 0;
+    for (int round = 0; round < 60; ++round) {
+        const std::string input = random_star_complement(random);
+        SCOPED_TRACE(input);
+        const outcome expected = run(reference::compute_maximal_extensions, input);
+        const outcome got = run(compute_maximal_extensions, input);
+        EXPECT_EQ(got, expected);
+        if (expected.failure == "<no failure>") ++with_classes;
+    }
+    // The comparison means little unless many inputs get as far as the classes.
+    EXPECT_GE(with_classes, 15);
+}
+
+// Star complements with many maximal cliques, so that the classification spans many batches.
+TEST_P(WorkerCount, SameOutcomeOnLargerCases) {
+    const char* const inputs[] = {
+        // the triangle and the 5-cycle side by side, -2
+        "0 1 1 0 0 0 0 0\n1 0 1 0 0 0 0 0\n1 1 0 0 0 0 0 0\n0 0 0 0 1 0 0 1\n"
+        "0 0 0 1 0 1 0 0\n0 0 0 0 1 0 1 0\n0 0 0 0 0 1 0 1\n0 0 0 1 0 0 1 0\n-2\n",
+        // the 6-cycle, 1
+        "0 1 0 0 0 1\n1 0 1 0 0 0\n0 1 0 1 0 0\n0 0 1 0 1 0\n0 0 0 1 0 1\n1 0 0 0 1 0\n1\n",
+    };
+    for (const char* input : inputs) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(run(compute_maximal_extensions, input),
+                  run(reference::compute_maximal_extensions, input));
+    }
+}
+
+// A stop at each step leaves what the one-at-a-time computation left after a stop there.
+TEST_P(WorkerCount, SameFilesAfterAStopAtEachStep) {
+    const std::string input = "0 1 0 0\n1 0 1 0\n0 1 0 1\n0 0 1 0\n1\n";
+    const std::pair<int, int> stops[] = {{7, 1},  {8, 1},  {9, 1},  {10, 1}, {10, 3},
+                                         {11, 1}, {12, 1}, {13, 1}, {16, 1}, {20, 1},
+                                         {22, 1}, {24, 1}, {24, 5}, {25, 1}};
+    for (const auto& [step, call] : stops) {
+        SCOPED_TRACE("stop at step " + std::to_string(step) + ", call " + std::to_string(call));
+        EXPECT_EQ(run(compute_maximal_extensions, input, step, call),
+                  run(reference::compute_maximal_extensions, input, step, call));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, WorkerCount, ::testing::Values(1, 3, 8));
+
+}  // namespace
