@@ -36,9 +36,6 @@ class extension_classifier : public clique_sink {
         clique_batch cliques;
         std::vector<certificate> certificates;
     };
-    struct certificate_hash {
-        std::size_t operator()(const certificate& c) const { return c.hash(); }
-    };
 
     void submit_batch();
     labelled_batch label(clique_batch&& batch) const;
