@@ -1,7 +1,9 @@
 // The cases researchers run, each in a child process of its own so that its peak memory is its
 // own: the maximal extensions of K8 and of C3 + C5 for -2, the good-vector search of K1,22 for 2,
 // the cliques tab on G(150, 0.7) and the isomorphism tab on 100,000 graphs of order 10.
-// Usage: research_scale [--threads N] [case ...]   (cases: k8 c3c5 k1_22 cliques isomorphism)
+// Usage: research_scale [--threads N] [--stop-after S] [case ...]
+//        (cases: k8 c3c5 k1_22 cliques isomorphism). With --stop-after, a stop is requested S
+//        seconds into the case and the time until the computation has returned is printed.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,11 +19,13 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cliques/cliques.h"
 #include "core/parallel.h"
 #include "core/progress_sink.h"
+#include "core/stop.h"
 #include "core/text_file.h"
 #include "extensions/extensions.h"
 #include "extensions/good_vectors.h"
@@ -146,21 +150,34 @@ struct bench_case {
 };
 
 // Runs the case in a child; its wall time and peak resident memory are its own.
-void measure(const bench_case& c, int threads) {
+void measure(const bench_case& c, int threads, double stop_after) {
     std::printf("%s: %s\n", c.name, c.what);
     std::fflush(stdout);
     const pid_t child = fork();
     if (child == 0) {
         set_worker_count(threads);
         const auto begin = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point requested{};
+        std::thread stopper;
+        if (stop_after > 0)
+            stopper = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::duration<double>(stop_after));
+                requested = std::chrono::steady_clock::now();
+                stop_flag.store(true);
+            });
         const char* failure = nullptr;
         try {
             c.run();
         } catch (const char* text) {
             failure = text;
         }
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const auto end = std::chrono::steady_clock::now();
+        if (stopper.joinable()) stopper.join();
+        const double seconds = std::chrono::duration<double>(end - begin).count();
+        if (stop_after > 0 && failure)
+            std::printf("  stop requested at %.2f s, computation returned %.1f ms later\n",
+                        std::chrono::duration<double>(requested - begin).count(),
+                        std::chrono::duration<double, std::milli>(end - requested).count());
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("  %s, wall %.2f s, peak memory %.1f MiB, %d worker threads\n",
@@ -177,10 +194,13 @@ void measure(const bench_case& c, int threads) {
 
 int main(int argc, char** argv) {
     int threads = 8;
+    double stop_after = 0;
     std::vector<std::string> chosen;
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--threads") == 0 && a + 1 < argc)
             threads = std::atoi(argv[++a]);
+        else if (std::strcmp(argv[a], "--stop-after") == 0 && a + 1 < argc)
+            stop_after = std::atof(argv[++a]);
         else
             chosen.push_back(argv[a]);
     }
@@ -195,6 +215,6 @@ int main(int argc, char** argv) {
                 threads);
     for (const bench_case& c : cases)
         if (chosen.empty() || std::find(chosen.begin(), chosen.end(), c.name) != chosen.end())
-            measure(c, threads);
+            measure(c, threads, stop_after);
     return 0;
 }

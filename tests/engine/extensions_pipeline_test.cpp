@@ -113,12 +113,16 @@ TEST_P(WorkerCount, SameOutcomeAsTheOneGraphAtATimeComputation) {
     EXPECT_GE(with_classes, 15);
 }
 
-// Star complements with many maximal cliques, so that the classification spans many batches.
+// Star complements with many classes and cliques enough to span several batches of the
+// classification.
 TEST_P(WorkerCount, SameOutcomeOnLargerCases) {
     const char* const inputs[] = {
-        // the triangle and the 5-cycle side by side, -2
-        "0 1 1 0 0 0 0 0\n1 0 1 0 0 0 0 0\n1 1 0 0 0 0 0 0\n0 0 0 0 1 0 0 1\n"
-        "0 0 0 1 0 1 0 0\n0 0 0 0 1 0 1 0\n0 0 0 0 0 1 0 1\n0 0 0 1 0 0 1 0\n-2\n",
+        // 37 good vectors, 33 maximal extensions
+        "0 0 1 1 1 1 1\n0 0 1 1 1 0 1\n1 1 0 1 1 0 1\n1 1 1 0 1 1 1\n1 1 1 1 0 1 1\n"
+        "1 0 0 1 1 0 1\n1 1 1 1 1 1 0\n-2\n",
+        // 14 good vectors, 23 maximal extensions
+        "0 1 1 0 0 1 1 1\n1 0 0 1 0 0 0 1\n1 0 0 0 1 1 0 1\n0 1 0 0 1 0 0 0\n"
+        "0 0 1 1 0 0 1 1\n1 0 1 0 0 0 1 0\n1 0 0 0 1 1 0 0\n1 1 1 0 1 0 0 0\n1\n",
         // the 6-cycle, 1
         "0 1 0 0 0 1\n1 0 1 0 0 0\n0 1 0 1 0 0\n0 0 1 0 1 0\n0 0 0 1 0 1\n1 0 0 0 1 0\n1\n",
     };
