@@ -34,12 +34,12 @@ extension_classifier::labelled_batch extension_classifier::label(clique_batch&& 
     labelled_batch labelled;
     const std::size_t count = batch.starts.size() - 1;
     labelled.certificates.reserve(count);
-    isomorphism_graph graph;
+    // One graph per worker, rebuilt clique after clique in its own storage.
+    thread_local isomorphism_graph graph;
     for (std::size_t c = 0; c < count; ++c) {
         poll_stop();
-        builder_.build(batch.members.data() + batch.starts[c],
-                       int(batch.starts[c + 1] - batch.starts[c]), batch.first_number + int(c),
-                       graph);
+        builder_.build_rows(batch.members.data() + batch.starts[c],
+                            int(batch.starts[c + 1] - batch.starts[c]), graph);
         labelled.certificates.push_back(canonical_certificate(graph));
     }
     labelled.cliques = std::move(batch);

@@ -2,6 +2,7 @@
 // The graphs the maximal extensions are chosen from: for each maximal clique of the
 // extendability graph, the star complement with one new vertex per member.
 
+#include <cstdint>
 #include <vector>
 
 #include "extensions/good_vectors.h"
@@ -22,10 +23,20 @@ class extension_graph_builder {
     // the joining entries chosen for their pairs. graph is overwritten; O((t + count)^2).
     void build(const int* members, int count, int number, isomorphism_graph& graph) const;
 
+    // The adjacency rows alone, all that a canonical labelling reads; the neighbour lists are
+    // left as they were. Reuses the storage graph has, so a graph rebuilt for clique after
+    // clique takes no memory once its rows have grown.
+    void build_rows(const int* members, int count, isomorphism_graph& graph) const;
+
   private:
     int t_;
     int k_;
     std::vector<char> star_;   // t by t
     std::vector<char> joins_;  // k by k
+    std::vector<char> entries_;  // k by t: the good vectors' entries, side by side
+    // The same as rows of bits, words_for(t) words each: star complement rows, then good vectors.
+    std::vector<std::uint32_t> star_words_;
+    std::vector<std::uint32_t> vector_words_;
+    int t_words_;
     const good_vector_list& vectors_;
 };

@@ -20,6 +20,17 @@ class bit_row {
     void reserve(int bits) { words_.reserve(std::size_t(words_for(bits))); }
     const std::uint32_t* words() const { return words_.data(); }
 
+    // Makes the row `bits` zeros long, keeping its storage: rows rebuilt again and again (one
+    // graph after another) then take no memory once they have grown.
+    // Returns the words, for setting bits below `bits` directly.
+    std::uint32_t* assign_zeros(int bits) {
+        words_.assign(std::size_t(words_for(bits)), 0);
+        size_ = bits;
+        return words_.data();
+    }
+    // Sets bit k < size().
+    void set(int k) { words_[std::size_t(k / word_bits)] |= std::uint32_t(1) << (k % word_bits); }
+
     bool operator==(const bit_row& other) const {
         return size_ == other.size_ && words_ == other.words_;
     }

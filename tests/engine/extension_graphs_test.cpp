@@ -32,6 +32,14 @@ isomorphism_graph build(const extension_graph_builder& builder, const std::vecto
     // A graph of another order first: build must overwrite everything.
     graph.adjacency.assign(7, bit_row());
     builder.build(members.data(), int(members.size()), number, graph);
+    // The rows alone, built over a larger graph's storage, are the same rows.
+    isomorphism_graph rows;
+    if (!members.empty()) {
+        const std::vector<int> many(9, members.front());
+        builder.build_rows(many.data(), 9, rows);
+    }
+    builder.build_rows(members.data(), int(members.size()), rows);
+    EXPECT_EQ(rows.adjacency, graph.adjacency);
     return graph;
 }
 
