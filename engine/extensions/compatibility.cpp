@@ -12,8 +12,9 @@
 namespace {
 // The double 1e-12, widened: two reals closer than this are one eigenvalue.
 constexpr long double tolerance = 1e-12;
-// Pairs handed to a worker at a time.
-constexpr std::uint64_t pairs_per_job = 4096;
+// Pairs handed to a worker at a time: most pairs cost a few operations, a compatible one an
+// eigenvalue problem.
+constexpr std::uint64_t pairs_per_job = 256;
 
 int count_near(const std::vector<long double>& spectrum, long double mu) {
     int count = 0;

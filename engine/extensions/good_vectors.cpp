@@ -228,18 +228,25 @@ void find_good_vectors(const real_matrix& star_complement, long double mu,
     const std::uint64_t blocks = std::uint64_t(1) << (t - walk_bits);
     const std::uint64_t blocks_per_job =
         std::max<std::uint64_t>(1, (std::uint64_t(1) << job_bits) >> walk_bits);
-    for_each_chunk_in_order<std::vector<std::uint64_t>>(
-        blocks, blocks_per_job,
-        [&](std::size_t begin, std::size_t end) {
-            return search_blocks(star_complement, mu, filter, walk_bits, begin, end);
-        },
+    const std::uint64_t jobs = (blocks + blocks_per_job - 1) / blocks_per_job;
+    // A search of one job runs on this thread: no workers to start for a small star complement.
+    const int workers = int(std::min<std::uint64_t>(jobs, std::uint64_t(worker_count())));
+    ordered_pipeline<std::vector<std::uint64_t>> pipeline(
         [&](std::vector<std::uint64_t>&& good) {
             for (const std::uint64_t value : good) {
                 good_vector vector(std::size_t(t), 0);
                 for (int k = 0; k < t; ++k) vector[k] = int((value >> k) & 1);
                 found.push_back(std::move(vector));
             }
+        },
+        workers);
+    for (std::uint64_t begin = 0; begin < blocks; begin += blocks_per_job) {
+        const std::uint64_t end = std::min(blocks, begin + blocks_per_job);
+        pipeline.submit([&, begin, end] {
+            return search_blocks(star_complement, mu, filter, walk_bits, begin, end);
         });
+    }
+    pipeline.finish();
 }
 
 void skip_past(char c, std::istream& in, const char* file_name) {

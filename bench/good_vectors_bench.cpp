@@ -1,0 +1,233 @@
+// The good vector search and the compatibility test at research scale: K1,22 for 2 (the star
+// with 22 leaves, 2^23 - 1 candidates), K8 and C3 + C5 for -2, read from the input files next
+// to this one. Wall time, threads and the process's peak memory are reported per case; run one
+// case a process (--benchmark_filter) for a peak that is the case's own. The reference cases
+// compare the lists with the plain one-at-a-time search (minutes each).
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "core/parallel.h"
+#include "core/stop.h"
+#include "extensions/extensions_steps.h"
+#include "extensions/good_vectors.h"
+#include "matrices/real_matrix.h"
+#ifdef KAVREL_BENCH_REFERENCE
+#include "reference/good_vectors_reference.h"
+#endif
+
+namespace {
+struct star_complement_input {
+    real_matrix h;
+    long double mu = 0;
+};
+
+star_complement_input read_input(const char* name) {
+    const std::filesystem::path path = std::filesystem::path(__FILE__).parent_path() / name;
+    std::ifstream in(path);
+    star_complement_input input;
+    input.h = read_star_complement(in);
+    in >> input.mu;
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return input;
+}
+
+// The star with `leaves` leaves, centre first.
+real_matrix star(int leaves) {
+    real_matrix h(leaves + 1, 0);
+    for (int j = 2; j <= leaves + 1; ++j) h.element(1, j) = 1;
+    return h;
+}
+
+double peak_mib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void report(benchmark::State& state, int threads, std::size_t found) {
+    state.counters["threads"] = threads;
+    state.counters["found"] = double(found);
+    state.counters["peak_MiB"] = peak_mib();
+}
+
+void good_vector_search(benchmark::State& state, const char* name) {
+    const star_complement_input input = read_input(name);
+    const int threads = int(state.range(0));
+    set_worker_count(threads);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        good_vector_list good;
+        find_good_vectors(input.h, input.mu, good);
+        found = good.size();
+    }
+    set_worker_count(0);
+    report(state, threads, found);
+}
+
+void compatibility_test(benchmark::State& state, const char* name) {
+    const star_complement_input input = read_input(name);
+    good_vector_list good;
+    find_good_vectors(input.h, input.mu, good);
+    const int threads = int(state.range(0));
+    set_worker_count(threads);
+    std::size_t pairs = 0;
+    for (auto _ : state) {
+        real_matrix extendable, pair_adjacency;
+        test_compatibility(input.h, input.mu, good, extendable, pair_adjacency);
+        state.PauseTiming();
+        pairs = 0;
+        for (int p = 1; p <= extendable.order(); ++p)
+            for (int q = 1; q < p; ++q) pairs += extendable.element(p, q) != 0;
+        state.ResumeTiming();
+    }
+    set_worker_count(0);
+    report(state, threads, pairs);
+    state.counters["good_vectors"] = double(good.size());
+}
+
+// K1,22's 721,259 good vectors need two matrices of 8.3 TB: the pair stage must end at once.
+void pair_stage_beyond_memory(benchmark::State& state) {
+    const star_complement_input input = read_input("k1_22.txt");
+    good_vector_list good;
+    find_good_vectors(input.h, input.mu, good);
+    for (auto _ : state) {
+        real_matrix extendable, pair_adjacency;
+        try {
+            test_compatibility(input.h, input.mu, good, extendable, pair_adjacency);
+            state.SkipWithError("the pair stage took the memory");
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    report(state, worker_count(), good.size());
+}
+
+// From the stop request to the return of the search, every worker busy.
+void stop_latency(benchmark::State& state) {
+    const star_complement_input input = read_input("k1_22.txt");
+    double worst = 0;
+    for (auto _ : state) {
+        std::atomic<bool> stopped{false};
+        std::chrono::steady_clock::time_point returned;
+        std::thread search([&] {
+            good_vector_list good;
+            try {
+                find_good_vectors(input.h, input.mu, good);
+            } catch (const char*) {
+                stopped = true;
+            }
+            returned = std::chrono::steady_clock::now();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto requested = std::chrono::steady_clock::now();
+        stop_flag = true;
+        search.join();
+        stop_flag = false;
+        if (!stopped) state.SkipWithError("the search was not stopped");
+        const double ms = std::chrono::duration<double, std::milli>(returned - requested).count();
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["threads"] = worker_count();
+}
+
+// The eigenvalue routine alone on a graph of order 300 (about 20 s to the end).
+void eigenvalue_stop_latency(benchmark::State& state) {
+    const int n = int(state.range(0));
+    real_matrix a(n, 0);
+    unsigned x = 2026;
+    for (int i = 1; i <= n; ++i)
+        for (int j = i + 1; j <= n; ++j) {
+            x = x * 1103515245u + 12345u;
+            a.element(i, j) = (x >> 16) & 1;
+        }
+    double worst = 0;
+    for (auto _ : state) {
+        std::chrono::steady_clock::time_point returned;
+        std::thread routine([&] {
+            try {
+                benchmark::DoNotOptimize(a.eigenvalues());
+            } catch (const char*) {
+            }
+            returned = std::chrono::steady_clock::now();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto requested = std::chrono::steady_clock::now();
+        stop_flag = true;
+        routine.join();
+        stop_flag = false;
+        const double ms = std::chrono::duration<double, std::milli>(returned - requested).count();
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["worst_ms"] = worst;
+}
+
+#ifdef KAVREL_BENCH_REFERENCE
+// The star K1,n against the plain search: the same list, hence the same goodvert.txt.
+void same_as_reference(benchmark::State& state) {
+    const int leaves = int(state.range(0));
+    const real_matrix h = star(leaves);
+    good_vector_list fast;
+    good_vector_list plain;
+    double fast_s = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        find_good_vectors(h, 2, fast);
+        const auto middle = std::chrono::steady_clock::now();
+        reference::find_good_vectors(h, 2, plain);
+        const auto end = std::chrono::steady_clock::now();
+        fast_s = std::chrono::duration<double>(middle - start).count();
+        state.counters["reference_s"] = std::chrono::duration<double>(end - middle).count();
+    }
+    if (fast != plain) state.SkipWithError("the lists differ");
+    state.counters["fast_s"] = fast_s;
+    state.counters["found"] = double(fast.size());
+    state.counters["threads"] = worker_count();
+}
+BENCHMARK(same_as_reference)->DenseRange(16, 18)->Iterations(1)->Unit(benchmark::kSecond);
+#endif
+
+BENCHMARK_CAPTURE(good_vector_search, k1_22, "k1_22.txt")
+    ->Arg(8)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(good_vector_search, k8, "k8.txt")
+    ->Arg(8)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(good_vector_search, c3_c5, "c3_c5.txt")
+    ->Arg(8)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(compatibility_test, k8, "k8.txt")
+    ->Arg(8)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(compatibility_test, c3_c5, "c3_c5.txt")
+    ->Arg(8)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(pair_stage_beyond_memory)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(stop_latency)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(eigenvalue_stop_latency)
+    ->Arg(300)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+}  // namespace
