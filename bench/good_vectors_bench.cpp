@@ -16,7 +16,9 @@
 #include <thread>
 
 #include "core/parallel.h"
+#include "core/progress_sink.h"
 #include "core/stop.h"
+#include "extensions/extensions.h"
 #include "extensions/extensions_steps.h"
 #include "extensions/good_vectors.h"
 #include "matrices/real_matrix.h"
@@ -40,9 +42,9 @@ star_complement_input read_input(const char* name) {
     return input;
 }
 
-// The star with `leaves` leaves, centre first.
-real_matrix star(int leaves) {
-    real_matrix h(leaves + 1, 0);
+// The star K1,leaves, centre first, and `isolated` isolated vertices after it.
+real_matrix star_and_isolated(int leaves, int isolated) {
+    real_matrix h(1 + leaves + isolated, 0);
     for (int j = 2; j <= leaves + 1; ++j) h.element(1, j) = 1;
     return h;
 }
@@ -94,20 +96,44 @@ void compatibility_test(benchmark::State& state, const char* name) {
     state.counters["good_vectors"] = double(good.size());
 }
 
-// K1,22's 721,259 good vectors need two matrices of 8.3 TB: the pair stage must end at once.
-void pair_stage_beyond_memory(benchmark::State& state) {
-    const star_complement_input input = read_input("k1_22.txt");
-    good_vector_list good;
-    find_good_vectors(input.h, input.mu, good);
+class null_sink : public progress_sink {
+  public:
+    void append_line(const std::string&) override {}
+    void undo_line() override {}
+};
+
+// K1,22's 721,259 good vectors need two matrices of 8.3 TB: the whole computation ends at the
+// pair stage at once, with the good vectors file written and the extendability graph file
+// never opened.
+void whole_computation_beyond_memory(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "kavrel_k1_22_bench";
+    fs::create_directories(folder);
+    const fs::path input = fs::path(__FILE__).parent_path() / "k1_22.txt";
+    const std::string good_vert = (folder / "goodvert.txt").string();
+    const std::string e_graph = (folder / "egraph.txt").string();
+    const std::string good_sets = (folder / "goodsets.txt").string();
+    const std::string max_ext = (folder / "maxext.txt").string();
+    std::size_t lines = 0;
     for (auto _ : state) {
-        real_matrix extendable, pair_adjacency;
+        fs::remove(e_graph);
+        null_sink sink;
         try {
-            test_compatibility(input.h, input.mu, good, extendable, pair_adjacency);
-            state.SkipWithError("the pair stage took the memory");
+            compute_maximal_extensions(&sink, input.c_str(), good_vert.c_str(), e_graph.c_str(),
+                                       good_sets.c_str(), max_ext.c_str());
+            state.SkipWithError("the computation took the memory");
         } catch (const std::bad_alloc&) {
         }
+        state.PauseTiming();
+        std::ifstream written(good_vert);
+        std::string line;
+        for (lines = 0; std::getline(written, line);) ++lines;
+        if (lines != 721259) state.SkipWithError("the good vectors file is not complete");
+        if (fs::exists(e_graph)) state.SkipWithError("the extendability graph file was opened");
+        state.ResumeTiming();
     }
-    report(state, worker_count(), good.size());
+    fs::remove_all(folder);
+    report(state, worker_count(), lines);
 }
 
 // From the stop request to the return of the search, every worker busy.
@@ -173,18 +199,20 @@ void eigenvalue_stop_latency(benchmark::State& state) {
 }
 
 #ifdef KAVREL_BENCH_REFERENCE
-// The star K1,n against the plain search: the same list, hence the same goodvert.txt.
+// Against the plain search: the same list, hence the same goodvert.txt. Stars below K1,20
+// have no good vector for 2, so K1,10 and some isolated vertices for 1 (t = 17 to 19,
+// hundreds of good vectors) stand in for them.
 void same_as_reference(benchmark::State& state) {
-    const int leaves = int(state.range(0));
-    const real_matrix h = star(leaves);
+    const int t = int(state.range(0));
+    const real_matrix h = star_and_isolated(10, t - 11);
     good_vector_list fast;
     good_vector_list plain;
     double fast_s = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        find_good_vectors(h, 2, fast);
+        find_good_vectors(h, 1, fast);
         const auto middle = std::chrono::steady_clock::now();
-        reference::find_good_vectors(h, 2, plain);
+        reference::find_good_vectors(h, 1, plain);
         const auto end = std::chrono::steady_clock::now();
         fast_s = std::chrono::duration<double>(middle - start).count();
         state.counters["reference_s"] = std::chrono::duration<double>(end - middle).count();
@@ -194,7 +222,7 @@ void same_as_reference(benchmark::State& state) {
     state.counters["found"] = double(fast.size());
     state.counters["threads"] = worker_count();
 }
-BENCHMARK(same_as_reference)->DenseRange(16, 18)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(same_as_reference)->DenseRange(17, 19)->Iterations(1)->Unit(benchmark::kSecond);
 #endif
 
 BENCHMARK_CAPTURE(good_vector_search, k1_22, "k1_22.txt")
@@ -223,7 +251,7 @@ BENCHMARK_CAPTURE(compatibility_test, c3_c5, "c3_c5.txt")
     ->Arg(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(pair_stage_beyond_memory)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(whole_computation_beyond_memory)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(stop_latency)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(eigenvalue_stop_latency)
     ->Arg(300)
