@@ -222,6 +222,21 @@ void same_as_reference(benchmark::State& state) {
     state.counters["found"] = double(fast.size());
     state.counters["threads"] = worker_count();
 }
+// The plain pair test, one pair after another, for the figures before.
+void reference_compatibility_test(benchmark::State& state, const char* name) {
+    const star_complement_input input = read_input(name);
+    good_vector_list good;
+    find_good_vectors(input.h, input.mu, good);
+    const int k = int(good.size());
+    for (auto _ : state) {
+        real_matrix extendable(k, 0);
+        real_matrix pair_adjacency(k, 0);
+        reference::test_compatibility(input.h, input.mu, good, extendable, pair_adjacency);
+    }
+    report(state, 1, good.size());
+}
+BENCHMARK_CAPTURE(reference_compatibility_test, k8, "k8.txt")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reference_compatibility_test, c3_c5, "c3_c5.txt")->Unit(benchmark::kMillisecond);
 BENCHMARK(same_as_reference)->DenseRange(17, 19)->Iterations(1)->Unit(benchmark::kSecond);
 #endif
 

@@ -15,7 +15,7 @@
 //    largest cell, at least V/N (N = n(n-1)/2 cells); a rotation's rounding is a perturbation
 //    of at most c u ||A||_F (u = 2^-64, c = 10 generously), so V can stop decreasing only when
 //    sqrt(V) <= 2 c N u ||A||_F, below 3e-12 for n <= 64 and ||A||_F <= 1100. The same rate
-//    bounds the rotations by N ln(||A||_F^2 / 1e-20) <= 60 N, so ||E||_2 <= 60 N c u ||A||_F
+//    bounds the rotations by N ln(||A||_F^2 / 1e-20) <= 61 N, so ||E||_2 <= 61 N c u ||A||_F
 //    < 1e-10. An accepted vector therefore has an eigenvalue of A within tau = 3e-10 of mu,
 //    and a compatible pair two of them, counted with multiplicity.
 // 2. The Schur complement. For lambda outside spec H, with B the t x s block of the new
@@ -23,16 +23,19 @@
 //    S(lambda) = lambda I - C - B'(lambda I - H)^-1 B, and Haynsworth's inertia formula gives
 //    #{eigenvalues of A below lambda} = #{eigenvalues of H below lambda}
 //                                       + #{positive eigenvalues of S(lambda)}.
-//    Let g = dist(mu, spec H) and delta <= g/2. On [mu - 2 delta, mu + 2 delta] the derivative
-//    S'(lambda) = I + B'(lambda I - H)^-2 B lies between I and L I, L = 1 + 4 ||B||_2^2 / g^2.
-//    If A has s eigenvalues within delta of mu, S(mu - delta') has no positive eigenvalue and
-//    S(mu + delta') no other for delta' just above delta, so ||S(mu)||_2 <= delta L. For
-//    s = 1, S(mu) = mu - b'Mb; for s = 2 its off-diagonal entry is -(b'Mc + m).
+//    Let g = dist(mu, spec H). On [mu - g/2, mu + g/2] the derivative
+//    S'(lambda) = I + B'(lambda I - H)^-2 B lies between I and L I, L = 1 + 4 ||B||_2^2 / g^2,
+//    so S(mu + x) - S(mu) lies between x I and x L I. If A has s eigenvalues (counted with
+//    multiplicity) within delta < g/2 of mu, the formula at mu - delta' and mu + delta',
+//    delta < delta' <= g/2, gives S(mu - delta') <= 0 and S(mu + delta') > 0, hence
+//    -delta' L I < S(mu) <= delta' L I and ||S(mu)||_2 <= delta L. For s = 1,
+//    S(mu) = mu - b'Mb; for s = 2 its off-diagonal entry is -(b'Mc + m).
 // 3. The test. Take eta = 1e-6, over 3000 times tau, and ||B||_2^2 <= w, the number of ones
 //    of b (plus those of c). A computed value of magnitude above
 //    eta (1 + 4 w nu^2) + (its rounding) + sqrt(w_b w_c) ||M - M~||_2,   nu >= 1/g,
 //    proves ||S(mu)||_2 > eta L, so fewer than s eigenvalues lie within eta > tau of mu and
-//    the routine rejects. This needs eta <= g/2, checked as 2 eta nu <= 1. M~ is the computed
+//    the routine rejects. This needs eta < g/2, checked as 2 eta nu <= 1 (nu is raised, so
+//    nu > 1/g). M~ is the computed
 //    inverse; with the residual R = I - (mu I - H) M~, ||M|| <= ||M~|| / (1 - ||R||) and
 //    ||M - M~|| <= ||M~|| ||R|| / (1 - ||R||). Every computed norm is raised by 1 per cent to
 //    cover its own rounding.
