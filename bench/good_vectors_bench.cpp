@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -61,18 +62,35 @@ void report(benchmark::State& state, int threads, std::size_t found) {
     state.counters["peak_MiB"] = peak_mib();
 }
 
+// For K1,22 and 2, a new vertex joined to the centre (c = 1 or 0) and to j leaves gives 2 an
+// eigenvector exactly when (22 - 4)(j - 4) = (j + 2c)^2: c = 0 and j = 6 or 12. The list in
+// counter order follows, 74,613 + 646,646 vectors.
+bool is_the_list_of_k1_22(const good_vector_list& good) {
+    std::size_t next = 0;
+    for (std::uint32_t bits = 1; bits < (1u << 23); ++bits) {
+        const int leaves = __builtin_popcount(bits >> 1);
+        if ((bits & 1) || (leaves != 6 && leaves != 12)) continue;
+        if (next == good.size()) return false;
+        for (int k = 0; k < 23; ++k)
+            if (good[next][k] != int((bits >> k) & 1)) return false;
+        ++next;
+    }
+    return next == good.size();
+}
+
 void good_vector_search(benchmark::State& state, const char* name) {
     const star_complement_input input = read_input(name);
     const int threads = int(state.range(0));
     set_worker_count(threads);
-    std::size_t found = 0;
+    good_vector_list good;
     for (auto _ : state) {
-        good_vector_list good;
+        good.clear();
         find_good_vectors(input.h, input.mu, good);
-        found = good.size();
     }
     set_worker_count(0);
-    report(state, threads, found);
+    if (std::string(name) == "k1_22.txt" && !is_the_list_of_k1_22(good))
+        state.SkipWithError("not the good vectors of K1,22");
+    report(state, threads, good.size());
 }
 
 void compatibility_test(benchmark::State& state, const char* name) {
