@@ -18,7 +18,10 @@ using good_vector_list = std::vector<good_vector>;
 real_matrix read_star_complement(std::istream& in);
 
 // Appends every good vector of star_complement for mu to found, counter order (1,0,...),
-// (0,1,...), (1,1,...), ...: 2^t - 1 eigenvalue problems of order t + 1.
+// (0,1,...), (1,1,...), ...: of the 2^t - 1 candidates, those the Reconstruction Theorem does
+// not rule out (reconstruction_prefilter.h) each take an eigenvalue problem of order t + 1,
+// the rest O(t); spread over worker_count() threads. Throws "Computing stopped"; the vectors
+// appended before a stop stay.
 void find_good_vectors(const real_matrix& star_complement, long double mu, good_vector_list& found);
 
 // Reads up to and including c. Throws "Unexpected end of file '<file_name>'" (built in
