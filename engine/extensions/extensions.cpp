@@ -159,9 +159,7 @@ void compute_maximal_extensions(progress_sink* window, const char* input, const 
     find_good_vectors(h, mu, good_vectors);
     write_good_vectors(good_vert, good_vectors);
 
-    const int k = int(good_vectors.size());
-    real_matrix extendable(k, 0);
-    real_matrix pair_adjacency(k, 0);
+    real_matrix extendable, pair_adjacency;
     test_compatibility(h, mu, good_vectors, extendable, pair_adjacency);
 
     enter(13);

@@ -1,11 +1,15 @@
 #include "extensions/good_vectors.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "core/failure.h"
+#include "core/parallel.h"
 #include "core/stop.h"
 #include "core/texts.h"
+#include "extensions/reconstruction_prefilter.h"
 
 namespace {
 constexpr const char* no_input_matrix = "Warning: There is no input matrix!";
@@ -15,7 +19,9 @@ constexpr long double tolerance = 1e-12;
 
 using traits = std::istream::traits_type;
 
-bool at_end(traits::int_type c) { return traits::eq_int_type(c, traits::eof()); }
+bool at_end(traits::int_type c) {
+    return traits::eq_int_type(c, traits::eof());
+}
 
 // Row 1 is read character by character: '0' and '1' are entries, blanks and tabs are ignored,
 // and any other character drops the rest of its line. A line feed ends the row only once it
@@ -58,51 +64,94 @@ bool increment(std::vector<int>& counter) {
     }
     return true;
 }
-}  // namespace
 
-real_matrix read_star_complement(std::istream& in) {
-    const std::vector<int> first = read_first_row(in);
-    if (first.empty()) throw no_input_matrix;
-    if (first.front() == 1) throw texts::illegal_entries;
+// The counter read as a binary number, lowest bit entry 1: up to 62 entries walk in a word.
+constexpr int max_word_order = 62;
+// Candidates of one Gray-code walk (the low bits) and of one job on a worker.
+constexpr int low_bits = 10;
+constexpr int job_bits = 14;
 
-    const int t = int(first.size());
-    real_matrix h(t, 0);
-    for (int k = 1; k <= t; ++k) {
+// Today's test of one candidate: the routine's spectrum of H bordered with the vector.
+bool passes(real_matrix& bordered, int t, std::uint64_t value, long double mu) {
+    for (int m = 1; m <= t; ++m)
+        bordered.element(t + 1, m) = static_cast<long double>((value >> (m - 1)) & 1);
+    for (const long double lambda : bordered.eigenvalues()) {
         poll_stop();
-        h.element(1, k) = first[k - 1];
+        if (std::fabs(mu - lambda) < tolerance) return true;
     }
-    for (int i = 2; i <= t; ++i) {
-        for (int j = 1; j <= t; ++j) {
-            poll_stop();
-            long double value;
-            in >> value;
-            // A number that ends exactly at the end of the input counts as cut short.
-            if (in.eof()) throw texts::illegal_entries;
-            // Text that is not a number: the caller's extraction of the eigenvalue fails next.
-            if (in.fail()) return h;
-            if (j == i) {
-                if (value != 0) throw texts::illegal_entries;
-            } else if (j < i) {
-                if (value != h.element(j, i)) throw texts::illegal_entries;
-            } else {
-                h.element(i, j) = value;
-            }
-        }
-    }
-    return h;
+    return false;
 }
 
-void find_good_vectors(const real_matrix& star_complement, long double mu, good_vector_list& found) {
-    const int t = star_complement.order();
-    // The block of H never changes between candidates and the eigenvalue routine works on a
-    // copy, so the bordered matrix is filled once and only its last row is rewritten.
+real_matrix bordered_by_zero(const real_matrix& h) {
+    const int t = h.order();
     real_matrix bordered(t + 1, 0);
     for (int i = 1; i <= t; ++i)
         for (int m = 1; m <= i; ++m) {
             poll_stop();
-            bordered.element(i, m) = star_complement.element(i, m);
+            bordered.element(i, m) = h.element(i, m);
         }
+    return bordered;
+}
 
+// Counter values of blocks [begin, end), each block the 2^walk_bits values sharing their high
+// bits. Inside a block the low bits run in Gray-code order, so one entry flips a step and
+// v = M b and b'M b follow in O(t); the good values come back sorted, in counter order.
+std::vector<std::uint64_t> search_blocks(const real_matrix& h, long double mu,
+                                         const reconstruction_prefilter& filter, int walk_bits,
+                                         std::uint64_t begin, std::uint64_t end) {
+    const int t = h.order();
+    real_matrix bordered = bordered_by_zero(h);
+    std::vector<std::uint64_t> good;
+    std::vector<long double> v(std::size_t(t), 0);
+    const std::uint64_t walk = std::uint64_t(1) << walk_bits;
+    for (std::uint64_t block = begin; block < end; ++block) {
+        const std::uint64_t base = block << walk_bits;
+        std::uint64_t value = base;
+        long double form = 0;
+        int weight = 0;
+        if (filter.active()) {
+            // A fresh evaluation at the start of every walk bounds the rounding carried.
+            std::fill(v.begin(), v.end(), 0.0L);
+            for (int j = 0; j < t; ++j)
+                if ((value >> j) & 1) {
+                    ++weight;
+                    const long double* column = filter.row(j);
+                    for (int i = 0; i < t; ++i) v[i] += column[i];
+                }
+            for (int j = 0; j < t; ++j)
+                if ((value >> j) & 1) form += v[j];
+        }
+        for (std::uint64_t step = 0; step < walk; ++step) {
+            if (step > 0) {
+                const int j = __builtin_ctzll(step);
+                value ^= std::uint64_t(1) << j;
+                if (filter.active()) {
+                    const long double* column = filter.row(j);
+                    if ((value >> j) & 1) {
+                        form += 2 * v[j] + column[j];
+                        for (int i = 0; i < t; ++i) v[i] += column[i];
+                        ++weight;
+                    } else {
+                        form -= 2 * v[j] - column[j];
+                        for (int i = 0; i < t; ++i) v[i] -= column[i];
+                        --weight;
+                    }
+                }
+            }
+            if (value == 0) continue;
+            poll_stop();
+            if (filter.rules_out_vector(form, weight)) continue;
+            if (passes(bordered, t, value, mu)) good.push_back(value);
+        }
+    }
+    std::sort(good.begin(), good.end());
+    return good;
+}
+
+// One counter value after another, for orders beyond a machine word.
+void search_every_counter(const real_matrix& h, long double mu, good_vector_list& found) {
+    const int t = h.order();
+    real_matrix bordered = bordered_by_zero(h);
     std::vector<int> counter(std::size_t(t), 0);
     while (increment(counter)) {
         for (int m = 1; m <= t; ++m) {
@@ -117,6 +166,89 @@ void find_good_vectors(const real_matrix& star_complement, long double mu, good_
             }
         }
     }
+}
+}  // namespace
+
+real_matrix read_star_complement(std::istream& in) {
+    const std::vector<int> first = read_first_row(in);
+    if (first.empty()) throw no_input_matrix;
+    if (first.front() == 1) throw texts::illegal_entries;
+
+    // Rows 2 to t are kept right of the diagonal only, each growing as its numbers arrive, so
+    // that memory follows what has been read: the t x t matrix is built once the rows are in.
+    const int t = int(first.size());
+    std::vector<std::vector<long double>> rows;
+    const auto mirror = [&](int j, int i) -> long double {
+        return j == 1 ? first[std::size_t(i) - 1]
+                      : rows[std::size_t(j) - 2][std::size_t(i - j) - 1];
+    };
+    const auto build = [&] {
+        real_matrix h(t, 0);
+        for (int k = 1; k <= t; ++k) {
+            poll_stop();
+            h.element(1, k) = first[k - 1];
+        }
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (std::size_t c = 0; c < rows[r].size(); ++c)
+                h.element(int(r) + 2, int(r + c) + 3) = rows[r][c];
+        return h;
+    };
+    for (int i = 2; i <= t; ++i) {
+        rows.emplace_back();
+        for (int j = 1; j <= t; ++j) {
+            poll_stop();
+            long double value;
+            in >> value;
+            // A number that ends exactly at the end of the input counts as cut short.
+            if (in.eof()) throw texts::illegal_entries;
+            // Text that is not a number: the caller's extraction of the eigenvalue fails next,
+            // so nothing of the matrix is used, and an order-t matrix of a long first row
+            // would take memory for what was never read.
+            if (in.fail()) return real_matrix();
+            if (j == i) {
+                if (value != 0) throw texts::illegal_entries;
+            } else if (j < i) {
+                if (value != mirror(j, i)) throw texts::illegal_entries;
+            } else {
+                rows.back().push_back(value);
+            }
+        }
+    }
+    return build();
+}
+
+void find_good_vectors(const real_matrix& star_complement, long double mu,
+                       good_vector_list& found) {
+    poll_stop();
+    const int t = star_complement.order();
+    if (t == 0) return;
+    // Beyond a machine word no search could end; the counter of t entries keeps it exact.
+    if (t > max_word_order) return search_every_counter(star_complement, mu, found);
+
+    const reconstruction_prefilter filter(star_complement, mu);
+    const int walk_bits = std::min(t, low_bits);
+    const std::uint64_t blocks = std::uint64_t(1) << (t - walk_bits);
+    const std::uint64_t blocks_per_job =
+        std::max<std::uint64_t>(1, (std::uint64_t(1) << job_bits) >> walk_bits);
+    const std::uint64_t jobs = (blocks + blocks_per_job - 1) / blocks_per_job;
+    // A search of one job runs on this thread: no workers to start for a small star complement.
+    const int workers = int(std::min<std::uint64_t>(jobs, std::uint64_t(worker_count())));
+    ordered_pipeline<std::vector<std::uint64_t>> pipeline(
+        [&](std::vector<std::uint64_t>&& good) {
+            for (const std::uint64_t value : good) {
+                good_vector vector(std::size_t(t), 0);
+                for (int k = 0; k < t; ++k) vector[k] = int((value >> k) & 1);
+                found.push_back(std::move(vector));
+            }
+        },
+        workers);
+    for (std::uint64_t begin = 0; begin < blocks; begin += blocks_per_job) {
+        const std::uint64_t end = std::min(blocks, begin + blocks_per_job);
+        pipeline.submit([&, begin, end] {
+            return search_blocks(star_complement, mu, filter, walk_bits, begin, end);
+        });
+    }
+    pipeline.finish();
 }
 
 void skip_past(char c, std::istream& in, const char* file_name) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/stop.h"
+
 namespace {
 constexpr long double exact_power_of_ten_12() {
     long double p = 10;  // 10
@@ -117,6 +119,8 @@ std::vector<long double> real_matrix::eigenvalues() const {
     scan_result current = scan(a.data(), n_);
     long double prev = current.sum;
     for (;;) {
+        // A large matrix takes seconds; the poll reads the flag only, so no bit changes.
+        poll_stop();
         rotate(a.data(), n_, current.p, current.q);
         // The scan after a rotation gives both the stop test's sum and the next pivot.
         const scan_result next = scan(a.data(), n_);
@@ -125,8 +129,7 @@ std::vector<long double> real_matrix::eigenvalues() const {
         prev = next.sum;
         current = next;
     }
-    for (int i = 0; i < n_; ++i)
-        result.push_back(round_to_12_decimals(a[std::size_t(i) * n_ + i]));
+    for (int i = 0; i < n_; ++i) result.push_back(round_to_12_decimals(a[std::size_t(i) * n_ + i]));
     std::stable_sort(result.begin(), result.end(), ascending);
     return result;
 }
@@ -147,4 +150,6 @@ std::ostream& write_real_matrix(std::ostream& out, const real_matrix& m) {
     return out;
 }
 
-std::ostream& operator<<(std::ostream& out, const real_matrix& m) { return write_real_matrix(out, m); }
+std::ostream& operator<<(std::ostream& out, const real_matrix& m) {
+    return write_real_matrix(out, m);
+}

@@ -10,7 +10,7 @@
 extern const long double rounding_scale;
 
 class real_matrix {
-public:
+  public:
     // Order n >= 0; every cell 0, then each diagonal cell d.
     explicit real_matrix(int n = 0, long double d = 0);
 
@@ -26,14 +26,15 @@ public:
     // The spectrum, each value rounded to 12 decimals, ascending. Jacobi rotations on the
     // largest off-diagonal cell until the off-diagonal sum stops decreasing; O(n^2) per
     // rotation. A matrix whose sum is not a number (overflowing entries) ends after one
-    // rotation with the diagonal it has.
+    // rotation with the diagonal it has. Polls the stop flag before each rotation and throws
+    // "Computing stopped".
     std::vector<long double> eigenvalues() const;
 
     // Every one of the n*n cells compared exactly, the unused lower triangle included.
     bool operator==(const real_matrix& other) const;
     bool operator!=(const real_matrix& other) const { return !(*this == other); }
 
-private:
+  private:
     std::size_t index(int i, int j) const {
         return i <= j ? std::size_t(i - 1) * n_ + (j - 1) : std::size_t(j - 1) * n_ + (i - 1);
     }

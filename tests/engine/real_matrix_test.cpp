@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <sstream>
+#include <string>
+#include <thread>
 #include <utility>
+
+#include "core/stop.h"
+#include "core/texts.h"
 
 extern "C" {
 // LAPACK (Fortran): eigenvalues of a real symmetric matrix; the two trailing lengths are the
@@ -384,5 +391,31 @@ TEST(RealMatrix, WriterLayout) {
     fixed << std::fixed;
     write_real_matrix(fixed, reals) << "end";
     EXPECT_EQ(fixed.str(), "0.33\t\nend");
+}
+
+// A graph of order 200 takes seconds; a stop request ends the routine between two rotations.
+TEST(Eigenvalues, StopEndsTheRoutineSoon) {
+    std::mt19937 random(300);
+    real_matrix a(200, 0);
+    for (int i = 1; i <= 200; ++i)
+        for (int j = i + 1; j <= 200; ++j) a.element(i, j) = random() % 2;
+    std::string failure;
+    std::chrono::steady_clock::time_point returned;
+    std::thread routine([&] {
+        try {
+            a.eigenvalues();
+        } catch (const char* text) {
+            failure = text;
+        }
+        returned = std::chrono::steady_clock::now();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto requested = std::chrono::steady_clock::now();
+    stop_flag = true;
+    routine.join();
+    stop_flag = false;
+    EXPECT_EQ(failure, texts::computing_stopped);
+    // Generous for a loaded machine and the sanitizers; the benchmark gives the real figure.
+    EXPECT_LT(returned - requested, std::chrono::seconds(2));
 }
 }  // namespace
