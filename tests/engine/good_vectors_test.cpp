@@ -414,9 +414,7 @@ TEST(ReadStarComplement, MemoryFollowsTheRowsRead) {
     }
     // Text where row 2 should begin ends the reading; the eigenvalue cannot follow.
     const long before = peak_kib();
-    std::istringstream in(zeros + "
-% a note
-");
+    std::istringstream in(zeros + "\n% a note\n");
     real_matrix m;
     EXPECT_EQ(thrown_text([&] { m = read_star_complement(in); }), "<no failure>");
     EXPECT_TRUE(in.fail());
