@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextEdit>
 
 #include "calculating.h"
@@ -46,13 +47,19 @@ void CalculatingWindow::apply_log_steps() {
         QMutexLocker lock(&log_mutex);
         steps.swap(pending_steps);
     }
+    // The view stays where the user put it: at the end it follows the new lines, scrolled up it
+    // stays still. QTextEdit::undo() would scroll to the text cursor, which sits at the start.
+    QScrollBar* bar = textEdit->verticalScrollBar();
+    const bool at_end = bar->value() >= bar->maximum();
+    const int kept = bar->value();
     // Each append is one step of the log's undo history, so undo takes back exactly one line.
     for (const log_step& step : steps) {
         if (step.undo)
-            textEdit->undo();
+            textEdit->document()->undo();
         else
             textEdit->append(step.text);
     }
+    bar->setValue(at_end ? bar->maximum() : kept);
 }
 
 void CalculatingWindow::set_after_done(std::function<void()> action) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 
@@ -147,6 +148,50 @@ private slots:
         window.undo_line();
         window.append_line("first");
         QTRY_COMPARE(log_text(&window), QStringLiteral("first"));
+    }
+
+    // The log's view stays where the user put it while lines come and go: at the end it
+    // follows them, scrolled up it stays still.
+    void log_view_stays_where_the_user_put_it_data() {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("steps");  // a: append_line, u: undo_line
+        for (const char* place : {"end", "middle", "top"})
+            for (const char* steps : {"a", "u", "ua", "uaua", "aau"})
+                QTest::addRow("%s, %s", place, steps) << place << steps;
+    }
+
+    void log_view_stays_where_the_user_put_it() {
+        QFETCH(QString, place);
+        QFETCH(QString, steps);
+        CalculatingWindow window(QStringLiteral("Log"));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int line = 1; line <= 300; ++line)
+            window.append_line("Graph " + std::to_string(line) + " ... done");
+        QCoreApplication::sendPostedEvents();
+        QScrollBar* bar = window.textEdit->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());  // a new log follows its lines
+
+        if (place == QLatin1String("middle"))
+            bar->setValue(bar->maximum() / 2);
+        else if (place == QLatin1String("top"))
+            bar->setValue(0);
+        const int kept = bar->value();
+        int lines = 300;
+        for (const QChar step : steps) {
+            if (step == QLatin1Char('a')) {
+                window.append_line("Graph " + std::to_string(++lines) + " ...");
+            } else {
+                window.undo_line();
+                --lines;
+            }
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(window.textEdit->document()->blockCount(), lines);
+            if (place == QLatin1String("end"))
+                QCOMPARE(bar->value(), bar->maximum());
+            else
+                QCOMPARE(bar->value(), kept);
+        }
     }
 
     // Lines made on another thread arrive in order, and done() shows the box only once every
