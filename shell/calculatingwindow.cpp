@@ -1,6 +1,5 @@
 #include "calculatingwindow.h"
 
-#include <cstdio>
 #include <utility>
 
 #include <QCloseEvent>
@@ -12,7 +11,6 @@
 
 #include "calculating.h"
 #include "core/stop.h"
-#include "extensions/extension_graphs.h"
 
 CalculatingWindow::CalculatingWindow(const QString& title, QWidget* parent)
     : QDialog(parent) {
@@ -86,8 +84,7 @@ void CalculatingWindow::done() {
     pushButton->setFocus();
     disconnect(pushButton, &QPushButton::clicked, this, &CalculatingWindow::stop_computing);
     connect(pushButton, &QPushButton::clicked, this, &QWidget::close);
-    // The temporary graph list of the extensions computation goes after every computation.
-    std::remove(extension_graphs_file);
+    calculation->clean_up();
     show_outcome();
     if (after_done) after_done();
 }

@@ -342,6 +342,67 @@ private slots:
         QVERIFY(!file_exists("workspace/extensions/cliques.txt"));
     }
 
+    // The temporaries go after every outcome, the end of the program included, where no box
+    // is shown; only the extensions computation has "workspace/extensions/cliques.txt".
+    void clean_up_after_every_outcome_data() {
+        QTest::addColumn<kind>("which");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("title");
+        for (kind which : {kind::extensions, kind::cliques, kind::isomorphism}) {
+            const char* name = which == kind::extensions ? "extensions"
+                               : which == kind::cliques  ? "cliques"
+                                                         : "isomorphism";
+            QTest::addRow("%s, completed", name)
+                << which << "completed" << "Computation completed succefully";
+            QTest::addRow("%s, failed", name) << which << "failed" << "Computation failed";
+            if (which == kind::isomorphism) continue;  // no endless input of its own
+            QTest::addRow("%s, stopped", name) << which << "stopped" << "Computation stopped";
+            QTest::addRow("%s, program ends", name) << which << "program ends" << QString();
+        }
+    }
+
+    void clean_up_after_every_outcome() {
+        QFETCH(kind, which);
+        QFETCH(QString, outcome);
+        QFETCH(QString, title);
+        const bool runs_on =
+            outcome == QLatin1String("stopped") || outcome == QLatin1String("program ends");
+        if (runs_on) {
+            write_endless_input(which);
+        } else if (outcome == QLatin1String("completed")) {
+            if (which == kind::extensions)
+                write_file("workspace/extensions/input.txt", "0\n1\n");
+            else if (which == kind::cliques)
+                write_file("workspace/cliques/egraph.txt", five_cycle);
+            else
+                write_file("workspace/isomorphisms/graphs.txt", "1\n0\n");
+        }
+        const auto plant_temporaries = [] {
+            write_file("workspace/extensions/cliques.txt", "Maximal clique: 1 \n");
+            write_file("maxexts.tmp", "1\n");
+        };
+        plant_temporaries();
+        CalculatingWindow* window = start(which);
+        if (runs_on) {
+            QTRY_VERIFY(!log_text(window).isEmpty());
+            plant_temporaries();  // as if the computation had written them
+        }
+
+        if (outcome == QLatin1String("program ends")) {
+            QTest::keyClick(window, Qt::Key_Escape);
+            finish_running_computation();
+            QVERIFY(worker_of(window)->isFinished());
+            QVERIFY(answerer->boxes.isEmpty());
+            QVERIFY(!qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+        } else {
+            if (outcome == QLatin1String("stopped")) button_of(window)->click();
+            wait_for_boxes(1);
+            QCOMPARE(answerer->boxes[0].title, title);
+        }
+        QVERIFY(!file_exists("maxexts.tmp"));
+        QCOMPARE(file_exists("workspace/extensions/cliques.txt"), which != kind::extensions);
+    }
+
     // A failure text can name a path; a name outside Latin-1 shows as typed.
     void failure_text_keeps_a_name_outside_latin1() {
         const QString input = QStringLiteral("workspace/extensions/vstup-\u017e\u6f22.txt");
