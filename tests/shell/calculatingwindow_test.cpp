@@ -5,7 +5,10 @@
 #include <string>
 #include <thread>
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
@@ -59,6 +62,14 @@ void write_endless_input(kind which) {
         write_file("workspace/cliques/egraph.txt", endless_cliques_graph(30));
         QFile::link(QStringLiteral("/dev/null"), QStringLiteral("workspace/cliques/cliques.txt"));
     }
+}
+
+// Moves the window to the lower right corner of the screen, away from where the main window and
+// a centred dialog would be.
+void move_to_a_corner(QWidget* window) {
+    const QRect screen = window->screen()->availableGeometry();
+    window->move(screen.right() - window->frameGeometry().width(),
+                 screen.bottom() - window->frameGeometry().height());
 }
 
 const QByteArray five_cycle = "0 1 0 0 1\n1 0 1 0 0\n0 1 0 1 0\n0 0 1 0 1\n1 0 0 1 0\n";
@@ -218,6 +229,58 @@ private slots:
             QCOMPARE(lines[line - 1], QStringLiteral("Graph %1 ... done").arg(line));
         QCOMPARE(answerer->boxes[0].title, QStringLiteral("Computation completed succefully"));
         QCOMPARE(answerer->boxes[0].text, QStringLiteral("fine"));
+    }
+
+    // The outcome box shows over its own computation window, wherever that is, and is wide
+    // enough for its title even when its text is short.
+    void outcome_box_over_its_window_data() {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("completed") << "completed" << "Computation completed succefully";
+        QTest::newRow("failed") << "failed" << "Computation failed";
+        QTest::newRow("stopped") << "stopped" << "Computation stopped";
+    }
+
+    void outcome_box_over_its_window() {
+        QFETCH(QString, outcome);
+        QFETCH(QString, title);
+        CalculatingWindow window(QStringLiteral("Log"));
+        move_to_a_corner(&window);
+        calculating record;
+        window.calculation = &record;
+        window.success_text = QStringLiteral("ok");
+        stop_flag.store(outcome == QLatin1String("stopped"));
+        if (outcome == QLatin1String("failed")) {
+            record.status = calculating::failed;
+            record.message = QStringLiteral("x");
+        }
+        window.done();
+        QCOMPARE(answerer->boxes.size(), 1);
+        const seen_box& box = answerer->boxes[0];
+        QCOMPARE(box.title, title);
+        QVERIFY2(box.parent_geometry.contains(box.geometry.center()),
+                 qPrintable(QStringLiteral("box at %1,%2, window at %3,%4")
+                                .arg(box.geometry.x())
+                                .arg(box.geometry.y())
+                                .arg(box.parent_geometry.x())
+                                .arg(box.parent_geometry.y())));
+        QFont bold = QApplication::font("QMessageBox");
+        bold.setBold(true);
+        // Beside the title, a title bar holds the icon and up to three buttons.
+        QVERIFY2(box.geometry.width() >= QFontMetrics(bold).horizontalAdvance(title) + 150,
+                 qPrintable(QString::number(box.geometry.width())));
+        stop_flag.store(false);
+    }
+
+    // A computation that fails at once: its box shows over its own window.
+    void failure_at_once_shows_over_its_window() {
+        CalculatingWindow* window = start(kind::cliques);
+        move_to_a_corner(window);
+        wait_for_boxes(1);
+        const seen_box& box = answerer->boxes[0];
+        QCOMPARE(box.title, QStringLiteral("Computation failed"));
+        QVERIFY(box.parent_visible);
+        QVERIFY(box.parent_geometry.contains(box.geometry.center()));
     }
 
     void full_run_data() {
