@@ -18,12 +18,14 @@
 
 namespace {
 
-// The latest worker started; only one runs at a time. Workers are never deleted, so the pointer
-// stays valid. Touched on the GUI thread only.
+// The latest worker started and its record; only one runs at a time. Workers are never deleted,
+// so the pointers stay valid. Touched on the GUI thread only.
 QThread* latest_worker = nullptr;
+calculating* latest_record = nullptr;
 
-void start_worker(QThread* worker) {
+void start_worker(QThread* worker, calculating* record) {
     latest_worker = worker;
+    latest_record = record;
     worker->start(QThread::InheritPriority);
 }
 
@@ -57,7 +59,16 @@ void finish_running_computation() {
     // A worker that has only just started clears the flag in run(), so the request is repeated
     // until the worker has ended.
     while (!latest_worker->wait(QDeadlineTimer(20))) stop_flag.store(true);
+    latest_record->clean_up();
 }
+
+void calculating::clean_up() {
+    if (cleaned_up) return;
+    cleaned_up = true;
+    remove_temporaries();
+}
+
+void calculating::remove_temporaries() { std::remove(extension_graphs_file); }
 
 extensions_calculating::extensions_calculating(CalculatingWindow* window, const char* input,
                                                const char* good_vert, const char* e_graph,
@@ -70,7 +81,7 @@ extensions_calculating::extensions_calculating(CalculatingWindow* window, const 
       max_ext(QFile::decodeName(max_ext)) {
     this->window = window;
     connect(this, &QThread::finished, this, &extensions_calculating::done);
-    start_worker(this);
+    start_worker(this, this);
 }
 
 extensions_calculating::~extensions_calculating() = default;
@@ -88,9 +99,11 @@ void extensions_calculating::run() {
     });
 }
 
-void extensions_calculating::done() {
+void extensions_calculating::done() { window->done(); }
+
+void extensions_calculating::remove_temporaries() {
     std::remove(extension_cliques_file);
-    window->done();
+    calculating::remove_temporaries();
 }
 
 cliques_calculating::cliques_calculating(CalculatingWindow* window, const char* input,
@@ -98,7 +111,7 @@ cliques_calculating::cliques_calculating(CalculatingWindow* window, const char* 
     : QThread(nullptr), input(QFile::decodeName(input)), output(QFile::decodeName(output)) {
     this->window = window;
     connect(this, &QThread::finished, this, &cliques_calculating::done);
-    start_worker(this);
+    start_worker(this, this);
 }
 
 cliques_calculating::~cliques_calculating() = default;
@@ -118,7 +131,7 @@ isomorphism_calculating::isomorphism_calculating(CalculatingWindow* window, cons
     : QThread(nullptr), input(QFile::decodeName(input)), output(QFile::decodeName(output)) {
     this->window = window;
     connect(this, &QThread::finished, this, &isomorphism_calculating::done);
-    start_worker(this);
+    start_worker(this, this);
 }
 
 isomorphism_calculating::~isomorphism_calculating() = default;

@@ -14,9 +14,23 @@ struct calculating {
     static constexpr int failed = 0;     // message holds the failure text
     static constexpr int completed = 3;  // the initial value, kept by a normal return
 
+    virtual ~calculating() = default;
+
+    // Removes the temporary files of the computation, once, whatever its outcome. The window's
+    // done() calls it before the outcome box; at exit, where done() is never delivered,
+    // finish_running_computation() calls it. GUI thread only, after run() has returned.
+    void clean_up();
+
     QString message;
     int status = completed;
     CalculatingWindow* window = nullptr;
+
+protected:
+    // The graph list "maxexts.tmp" goes after every kind of computation.
+    virtual void remove_temporaries();
+
+private:
+    bool cleaned_up = false;
 };
 
 // Each worker starts its thread in its constructor and reports once, through done(), on the GUI
@@ -40,6 +54,7 @@ public slots:
 
 protected:
     void run() override;
+    void remove_temporaries() override;
 };
 
 class cliques_calculating : public QThread, public calculating {
@@ -74,7 +89,8 @@ protected:
     void run() override;
 };
 
-// Asks the computation that still runs, if any, to stop and waits until its run() has returned.
-// Called when the program ends: a window hidden with Esc leaves its worker running, and the
-// process must not tear down the engine's state under it.
+// Asks the computation that still runs, if any, to stop, waits until its run() has returned and
+// cleans up after it, without an outcome box. Called when the program ends: a window hidden with
+// Esc leaves its worker running, the process must not tear down the engine's state under it,
+// and the worker's done() is never delivered once the event loop has returned.
 void finish_running_computation();
