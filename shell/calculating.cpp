@@ -1,6 +1,5 @@
 #include "calculating.h"
 
-#include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
@@ -12,7 +11,6 @@
 #include "calculatingwindow.h"
 #include "cliques/cliques.h"
 #include "core/stop.h"
-#include "extensions/extension_graphs.h"
 #include "extensions/extensions.h"
 #include "isomorphism/isomorphism_classes.h"
 
@@ -88,10 +86,7 @@ void extensions_calculating::run() {
     });
 }
 
-void extensions_calculating::done() {
-    std::remove(extension_cliques_file);
-    window->done();
-}
+void extensions_calculating::done() { window->done(); }
 
 cliques_calculating::cliques_calculating(CalculatingWindow* window, const char* input,
                                          const char* output)

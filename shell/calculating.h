@@ -74,7 +74,8 @@ protected:
     void run() override;
 };
 
-// Asks the computation that still runs, if any, to stop and waits until its run() has returned.
-// Called when the program ends: a window hidden with Esc leaves its worker running, and the
-// process must not tear down the engine's state under it.
+// Asks the computation that still runs, if any, to stop, waits until its run() has returned and
+// cleans up after it, without an outcome box. Called when the program ends: a window hidden with
+// Esc leaves its worker running, the process must not tear down the engine's state under it,
+// and the worker's done() is never delivered once the event loop has returned.
 void finish_running_computation();

@@ -1,17 +1,46 @@
 #include "calculatingwindow.h"
 
-#include <cstdio>
 #include <utility>
 
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSpacerItem>
 #include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
 
 #include "calculating.h"
 #include "core/stop.h"
-#include "extensions/extension_graphs.h"
+
+namespace {
+
+// How long the outcome box waits for the window manager to place a window shown just before.
+constexpr int placing_time_ms = 1000;
+
+// Room that the title bar takes beside the title: the window icon and up to three buttons.
+constexpr int title_bar_controls = 160;
+
+// QMessageBox sizes itself to its text; a short failure text leaves too little room for the
+// title ("Comput…n failed"). Title bars are often set in bold, so the title is measured so.
+void make_room_for_title(QMessageBox& box) {
+    QFont font = box.font();
+    font.setBold(true);
+    const int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + title_bar_controls;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) return;
+    // In the row of the buttons, so the box grows no taller.
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount() - 1, 0, 1, grid->columnCount());
+}
+
+}  // namespace
 
 CalculatingWindow::CalculatingWindow(const QString& title, QWidget* parent)
     : QDialog(parent) {
@@ -46,13 +75,19 @@ void CalculatingWindow::apply_log_steps() {
         QMutexLocker lock(&log_mutex);
         steps.swap(pending_steps);
     }
+    // The view stays where the user put it: at the end it follows the new lines, scrolled up it
+    // stays still. QTextEdit::undo() would scroll to the text cursor, which sits at the start.
+    QScrollBar* bar = textEdit->verticalScrollBar();
+    const bool at_end = bar->value() >= bar->maximum();
+    const int kept = bar->value();
     // Each append is one step of the log's undo history, so undo takes back exactly one line.
     for (const log_step& step : steps) {
         if (step.undo)
-            textEdit->undo();
+            textEdit->document()->undo();
         else
             textEdit->append(step.text);
     }
+    bar->setValue(at_end ? bar->maximum() : kept);
 }
 
 void CalculatingWindow::set_after_done(std::function<void()> action) {
@@ -79,8 +114,6 @@ void CalculatingWindow::done() {
     pushButton->setFocus();
     disconnect(pushButton, &QPushButton::clicked, this, &CalculatingWindow::stop_computing);
     connect(pushButton, &QPushButton::clicked, this, &QWidget::close);
-    // The temporary graph list of the extensions computation goes after every computation.
-    std::remove(extension_graphs_file);
     show_outcome();
     if (after_done) after_done();
 }
@@ -103,7 +136,24 @@ void CalculatingWindow::show_outcome() {
     // Plain text: a failure text can hold a path, which must show as written.
     QMessageBox box(icon, title, text, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
+    make_room_for_title(box);
+    wait_until_placed();
     box.exec();
+}
+
+void CalculatingWindow::wait_until_placed() {
+    // A computation that fails at once ends before the window manager has placed this window,
+    // and the box, centred on where Qt believes the window is, showed over the main window.
+    QWindow* handle = windowHandle();
+    if (!isVisible() || handle == nullptr || handle->isExposed()) return;
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!isVisible() || handle->isExposed()) loop.quit();
+    });
+    QTimer::singleShot(placing_time_ms, &loop, &QEventLoop::quit);
+    poll.start(10);
+    loop.exec();
 }
 
 extensions_window::extensions_window(const char* input, const char* good_vert, const char* e_graph,

@@ -50,6 +50,7 @@ private:
 
     void apply_log_steps();
     void show_outcome();
+    void wait_until_placed();
 
     std::function<void()> after_done;
 

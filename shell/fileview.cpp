@@ -10,20 +10,21 @@
 
 namespace {
 
-// Fills the document with one paragraph per line, as plain text: a line that looks like HTML
-// is shown as written. One edit block keeps a large file from being laid out line by line.
-void load_lines(QTextStream& stream, QTextDocument* document) {
-    document->setUndoRedoEnabled(false);
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
+// The whole file as one plain text, one paragraph per line, set at once: adding the lines one by
+// one inside one edit took more than linear time (a million lines had not shown after 25 min).
+// The lines are joined by paragraph separators, not line feeds, because a line ending in a
+// carriage return would join a line feed into one line end. Plain text, so a line that looks
+// like HTML is shown as written.
+QString joined_lines(QTextStream& stream, qint64 size) {
+    QString text;
+    text.reserve(int(qMin<qint64>(size, 1 << 30)));
     bool first = true;
     while (!stream.atEnd()) {
-        const QString line = stream.readLine();
-        if (!first) cursor.insertBlock();
-        cursor.insertText(line);
+        if (!first) text += QChar::ParagraphSeparator;
+        text += stream.readLine();
         first = false;
     }
-    cursor.endEditBlock();
+    return text;
 }
 
 }  // namespace
@@ -40,7 +41,8 @@ FileView::FileView(const QString& name, QWidget* parent)
     }
     setWindowTitle(windowTitle() + name);
     QTextStream stream(&file);
-    load_lines(stream, textEdit->document());
+    textEdit->document()->setUndoRedoEnabled(false);
+    textEdit->setPlainText(joined_lines(stream, file.size()));
     textEdit->moveCursor(QTextCursor::Start);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     show();

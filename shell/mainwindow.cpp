@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -37,6 +39,9 @@ MainWindow::MainWindow(QWidget* parent)
     resize(size().expandedTo(minimumSizeHint()));
     setMinimumSize(size());
     setMaximumSize(size());
+    // The program ends with this window (closeEvent), not with the last window shown: Qt's
+    // own quit would come as a posted event, and an outcome box shown before it would hold it.
+    QApplication::setQuitOnLastWindowClosed(false);
     about = new AboutWindow;
 
     connect(computeBtn, &QPushButton::clicked, this, &MainWindow::compute);
@@ -69,9 +74,20 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::set_file_dialog(file_dialog_function dialog) { file_dialog = std::move(dialog); }
 
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted()) return;
+    // The About dialog and the viewers have no parent, so they would keep the program alive. A
+    // computation window takes its close as a stop request; the program's end waits for that
+    // worker and cleans up after it. The quit is immediate, so a worker that ends meanwhile
+    // shows no outcome box.
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
 void MainWindow::compute() {
-    // One computation at a time: the stop flag, the cliques stage's working state and the
-    // temporary files are shared, and a closed or hidden window hands the main window back
+    // One computation at a time: the stop flag and the cliques stage's working state are
+    // shared, and a closed or hidden window hands the main window back
     // before its worker has ended. "&Compute" returns only once that worker has reported.
     if (!computeBtn->isEnabled()) return;
     computeBtn->setEnabled(false);

@@ -10,6 +10,7 @@
 #include "ui_mainwindow.h"
 
 class AboutWindow;
+class QCloseEvent;
 class QLineEdit;
 
 // The form is the second base, so every widget of it is a member of the window.
@@ -26,6 +27,10 @@ public:
 
     // Replaces the file dialogs of the pickers (QFileDialog by default).
     void set_file_dialog(file_dialog_function dialog);
+
+protected:
+    // Closing the main window ("&Exit") closes every other window too, so the program ends.
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void compute();

@@ -5,7 +5,11 @@
 #include <string>
 #include <thread>
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 
@@ -55,6 +59,14 @@ void write_endless_input(kind which) {
         write_file("workspace/extensions/input.txt", endless_extensions_input(40));
     else
         write_file("workspace/cliques/egraph.txt", endless_cliques_graph(30));
+}
+
+// Moves the window to the lower right corner of the screen, away from where the main window and
+// a centred dialog would be.
+void move_to_a_corner(QWidget* window) {
+    const QRect screen = window->screen()->availableGeometry();
+    window->move(screen.right() - window->frameGeometry().width(),
+                 screen.bottom() - window->frameGeometry().height());
 }
 
 const QByteArray five_cycle = "0 1 0 0 1\n1 0 1 0 0\n0 1 0 1 0\n0 0 1 0 1\n1 0 0 1 0\n";
@@ -146,6 +158,50 @@ private slots:
         QTRY_COMPARE(log_text(&window), QStringLiteral("first"));
     }
 
+    // The log's view stays where the user put it while lines come and go: at the end it
+    // follows them, scrolled up it stays still.
+    void log_view_stays_where_the_user_put_it_data() {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("steps");  // a: append_line, u: undo_line
+        for (const char* place : {"end", "middle", "top"})
+            for (const char* steps : {"a", "u", "ua", "uaua", "aau"})
+                QTest::addRow("%s, %s", place, steps) << place << steps;
+    }
+
+    void log_view_stays_where_the_user_put_it() {
+        QFETCH(QString, place);
+        QFETCH(QString, steps);
+        CalculatingWindow window(QStringLiteral("Log"));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int line = 1; line <= 300; ++line)
+            window.append_line("Graph " + std::to_string(line) + " ... done");
+        QCoreApplication::sendPostedEvents();
+        QScrollBar* bar = window.textEdit->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());  // a new log follows its lines
+
+        if (place == QLatin1String("middle"))
+            bar->setValue(bar->maximum() / 2);
+        else if (place == QLatin1String("top"))
+            bar->setValue(0);
+        const int kept = bar->value();
+        int lines = 300;
+        for (const QChar step : steps) {
+            if (step == QLatin1Char('a')) {
+                window.append_line("Graph " + std::to_string(++lines) + " ...");
+            } else {
+                window.undo_line();
+                --lines;
+            }
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(window.textEdit->document()->blockCount(), lines);
+            if (place == QLatin1String("end"))
+                QCOMPARE(bar->value(), bar->maximum());
+            else
+                QCOMPARE(bar->value(), kept);
+        }
+    }
+
     // Lines made on another thread arrive in order, and done() shows the box only once every
     // one of them is in the log, even when none has been delivered yet.
     void every_line_is_in_the_log_before_the_outcome() {
@@ -170,6 +226,58 @@ private slots:
             QCOMPARE(lines[line - 1], QStringLiteral("Graph %1 ... done").arg(line));
         QCOMPARE(answerer->boxes[0].title, QStringLiteral("Computation completed succefully"));
         QCOMPARE(answerer->boxes[0].text, QStringLiteral("fine"));
+    }
+
+    // The outcome box shows over its own computation window, wherever that is, and is wide
+    // enough for its title even when its text is short.
+    void outcome_box_over_its_window_data() {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("completed") << "completed" << "Computation completed succefully";
+        QTest::newRow("failed") << "failed" << "Computation failed";
+        QTest::newRow("stopped") << "stopped" << "Computation stopped";
+    }
+
+    void outcome_box_over_its_window() {
+        QFETCH(QString, outcome);
+        QFETCH(QString, title);
+        CalculatingWindow window(QStringLiteral("Log"));
+        move_to_a_corner(&window);
+        calculating record;
+        window.calculation = &record;
+        window.success_text = QStringLiteral("ok");
+        stop_flag.store(outcome == QLatin1String("stopped"));
+        if (outcome == QLatin1String("failed")) {
+            record.status = calculating::failed;
+            record.message = QStringLiteral("x");
+        }
+        window.done();
+        QCOMPARE(answerer->boxes.size(), 1);
+        const seen_box& box = answerer->boxes[0];
+        QCOMPARE(box.title, title);
+        QVERIFY2(box.parent_geometry.contains(box.geometry.center()),
+                 qPrintable(QStringLiteral("box at %1,%2, window at %3,%4")
+                                .arg(box.geometry.x())
+                                .arg(box.geometry.y())
+                                .arg(box.parent_geometry.x())
+                                .arg(box.parent_geometry.y())));
+        QFont bold = QApplication::font("QMessageBox");
+        bold.setBold(true);
+        // Beside the title, a title bar holds the icon and up to three buttons.
+        QVERIFY2(box.geometry.width() >= QFontMetrics(bold).horizontalAdvance(title) + 150,
+                 qPrintable(QString::number(box.geometry.width())));
+        stop_flag.store(false);
+    }
+
+    // A computation that fails at once: its box shows over its own window.
+    void failure_at_once_shows_over_its_window() {
+        CalculatingWindow* window = start(kind::cliques);
+        move_to_a_corner(window);
+        wait_for_boxes(1);
+        const seen_box& box = answerer->boxes[0];
+        QCOMPARE(box.title, QStringLiteral("Computation failed"));
+        QVERIFY(box.parent_visible);
+        QVERIFY(box.parent_geometry.contains(box.geometry.center()));
     }
 
     void full_run_data() {
@@ -215,7 +323,6 @@ private slots:
         QFETCH(QStringList, output_paths);
         QFETCH(QList<QByteArray>, outputs);
         write_file(input_path, input);
-        write_file("maxexts.tmp", "left from an earlier run");
 
         CalculatingWindow* window = start(which);
         wait_for_boxes(1);
@@ -229,7 +336,7 @@ private slots:
         QVERIFY(window->calculation->message.isEmpty());
         for (int file = 0; file < output_paths.size(); ++file)
             QCOMPARE(read_file(output_paths[file]), outputs[file]);
-        // Neither temporary file outlives a computation.
+        // Nothing is left beside the results.
         QVERIFY(!file_exists("maxexts.tmp"));
         QVERIFY(!file_exists("workspace/extensions/cliques.txt"));
 
@@ -292,6 +399,62 @@ private slots:
         QCOMPARE(window->calculation->message, message);
         QCOMPARE(button_of(window)->text(), QStringLiteral("&Close"));
         QVERIFY(!file_exists("workspace/extensions/cliques.txt"));
+    }
+
+    // A computation writes only the files its tab names: files of the names its temporaries
+    // once had stay as they are after every outcome, the end of the program included, where no
+    // box is shown. They may be another computation's, or the user's own.
+    void files_beside_the_results_are_left_alone_data() {
+        QTest::addColumn<kind>("which");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("title");
+        for (kind which : {kind::extensions, kind::cliques, kind::isomorphism}) {
+            const char* name = which == kind::extensions ? "extensions"
+                               : which == kind::cliques  ? "cliques"
+                                                         : "isomorphism";
+            QTest::addRow("%s, completed", name)
+                << which << "completed" << "Computation completed succefully";
+            QTest::addRow("%s, failed", name) << which << "failed" << "Computation failed";
+            if (which == kind::isomorphism) continue;  // no endless input of its own
+            QTest::addRow("%s, stopped", name) << which << "stopped" << "Computation stopped";
+            QTest::addRow("%s, program ends", name) << which << "program ends" << QString();
+        }
+    }
+
+    void files_beside_the_results_are_left_alone() {
+        QFETCH(kind, which);
+        QFETCH(QString, outcome);
+        QFETCH(QString, title);
+        const bool runs_on =
+            outcome == QLatin1String("stopped") || outcome == QLatin1String("program ends");
+        if (runs_on) {
+            write_endless_input(which);
+        } else if (outcome == QLatin1String("completed")) {
+            if (which == kind::extensions)
+                write_file("workspace/extensions/input.txt", "0\n1\n");
+            else if (which == kind::cliques)
+                write_file("workspace/cliques/egraph.txt", five_cycle);
+            else
+                write_file("workspace/isomorphisms/graphs.txt", "1\n0\n");
+        }
+        write_file("workspace/extensions/cliques.txt", "Maximal clique: 1 \n");
+        write_file("maxexts.tmp", "1\n");
+        CalculatingWindow* window = start(which);
+        if (runs_on) QTRY_VERIFY(!log_text(window).isEmpty());
+
+        if (outcome == QLatin1String("program ends")) {
+            QTest::keyClick(window, Qt::Key_Escape);
+            finish_running_computation();
+            QVERIFY(worker_of(window)->isFinished());
+            QVERIFY(answerer->boxes.isEmpty());
+            QVERIFY(!qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+        } else {
+            if (outcome == QLatin1String("stopped")) button_of(window)->click();
+            wait_for_boxes(1);
+            QCOMPARE(answerer->boxes[0].title, title);
+        }
+        QCOMPARE(read_file("maxexts.tmp"), QByteArray("1\n"));
+        QCOMPARE(read_file("workspace/extensions/cliques.txt"), QByteArray("Maximal clique: 1 \n"));
     }
 
     // A failure text can name a path; a name outside Latin-1 shows as typed.

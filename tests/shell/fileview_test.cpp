@@ -2,14 +2,39 @@
 
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextStream>
 
 #include "fileview.h"
 #include "shell_test_support.h"
+
+namespace {
+
+// The viewer's earlier loader, one paragraph added per line: what the viewer must still show.
+QStringList paragraphs_added_line_by_line(const QByteArray& content) {
+    QByteArray bytes = content;
+    QTextStream stream(&bytes, QIODevice::ReadOnly);
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    bool first = true;
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine();
+        if (!first) cursor.insertBlock();
+        cursor.insertText(line);
+        first = false;
+    }
+    QStringList found;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        found.append(block.text());
+    return found;
+}
+
+}  // namespace
 
 class FileViewTest : public QObject {
     Q_OBJECT
@@ -61,6 +86,55 @@ private slots:
         QVERIFY(view->isVisible());
         QCOMPARE(view->windowTitle(), QStringLiteral("File Viewer - cliques/cliques.txt"));
         QCOMPARE(paragraphs(view), shown);
+    }
+
+    // Line ends and separators of every kind give the paragraphs that adding the lines one by
+    // one gave.
+    void same_paragraphs_as_line_by_line_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("lone carriage return") << QByteArray("a\rb\nc\n");
+        QTest::newRow("carriage return before the end") << QByteArray("a\r\r\nb\r");
+        QTest::newRow("Unicode paragraph separator") << QByteArray(
+            "a\xe2\x80\xa9"
+            "b\n");
+        QTest::newRow("Unicode line separator") << QByteArray(
+            "a\xe2\x80\xa8"
+            "b\n");
+        QTest::newRow("form feed and vertical tab") << QByteArray("a\fb\vc\n");
+        QTest::newRow("byte order mark") << QByteArray(
+            "\xef\xbb\xbf"
+            "a\nb\n");
+        QTest::newRow("invalid UTF-8") << QByteArray("a\xff\xfe b\n\xc3\n");
+        QTest::newRow("zero byte") << QByteArray("a\0b\n", 5);
+        QTest::newRow("only line ends") << QByteArray("\n\n\n");
+        QTest::newRow("markup over lines") << QByteArray("<html>\n<p>x</p>\n</html>\n");
+        QTest::newRow("long line") << QByteArray(200000, 'x') + "\n1\n";
+    }
+
+    void same_paragraphs_as_line_by_line() {
+        QFETCH(QByteArray, content);
+        write_file("workspace/cliques/cliques.txt", content);
+        auto* view = new FileView(QStringLiteral("cliques/cliques.txt"));
+        QVERIFY(view->isVisible());
+        QCOMPARE(paragraphs(view), paragraphs_added_line_by_line(content));
+        QCOMPARE(text_of(view)->textCursor().position(), 0);
+    }
+
+    // A large result loads in linear time; adding its lines one by one took over 10 s. The bound
+    // is generous, the real figure comes from the benchmark.
+    void large_file_loads_quickly() {
+        QByteArray content;
+        for (int line = 1; line <= 200000; ++line)
+            content += "Maximal clique: " + QByteArray::number(line) + " 2 3 \n";
+        write_file("workspace/cliques/cliques.txt", content);
+        QElapsedTimer clock;
+        clock.start();
+        auto* view = new FileView(QStringLiteral("cliques/cliques.txt"));
+        QVERIFY(clock.elapsed() < 6000);
+        QCOMPARE(text_of(view)->document()->blockCount(), 200000);
+        QCOMPARE(text_of(view)->document()->lastBlock().text(),
+                 QStringLiteral("Maximal clique: 200000 2 3 "));
+        QVERIFY(!text_of(view)->document()->isUndoAvailable());
     }
 
     void form() {

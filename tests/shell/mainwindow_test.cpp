@@ -16,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include "aboutwindow.h"
@@ -311,6 +312,71 @@ private slots:
     void exit_closes_the_window() {
         child<QPushButton>("pushButton_3")->click();
         QVERIFY(!window->isVisible());
+    }
+
+    // "&Exit" ends the event loop whatever other windows are shown, and the program's end then
+    // stops a running computation and cleans up after it, as main() does.
+    void exit_ends_the_program_data() {
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("main window alone") << QStringList{};
+        QTest::newRow("About") << QStringList{"about"};
+        QTest::newRow("file viewer") << QStringList{"file viewer"};
+        QTest::newRow("user's guide") << QStringList{"guide"};
+        QTest::newRow("running computation") << QStringList{"computation"};
+        QTest::newRow("computation hidden with Esc") << QStringList{"hidden computation"};
+        QTest::newRow("About and a hidden computation")
+            << QStringList{"about", "hidden computation"};
+    }
+
+    void exit_ends_the_program() {
+        QFETCH(QStringList, opened);
+        CalculatingWindow* computation = nullptr;
+        for (const QString& what : opened) {
+            if (what == QLatin1String("about")) {
+                child<QPushButton>("aboutBtn")->click();
+            } else if (what == QLatin1String("file viewer")) {
+                write_file("workspace/extensions/goodvert.txt", "1 0\n");
+                child<QPushButton>("goodVertViewBtn")->click();
+            } else if (what == QLatin1String("guide")) {
+                child<QPushButton>("guideBtn")->click();
+            } else {
+                write_file("workspace/extensions/input.txt", endless_extensions_input(40));
+                computation = press_compute();
+                QVERIFY(computation != nullptr);
+                QTRY_VERIFY(!log_text(computation).isEmpty());
+                write_file("workspace/extensions/cliques.txt", "Maximal clique: 1 \n");
+                write_file("maxexts.tmp", "1\n");
+                if (what == QLatin1String("hidden computation"))
+                    QTest::keyClick(computation, Qt::Key_Escape);
+            }
+        }
+        int shown = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) shown += widget->isVisible();
+        QCOMPARE(shown, 1 + int(opened.size()) - int(opened.count("hidden computation")));
+
+        QTimer::singleShot(0, this, [this] { child<QPushButton>("pushButton_3")->click(); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        bool timed_out = false;
+        connect(&watchdog, &QTimer::timeout, this, [&timed_out] {
+            timed_out = true;
+            QApplication::exit(1);
+        });
+        watchdog.start(20000);
+        const int code = QApplication::exec();
+        watchdog.stop();
+        finish_running_computation();
+
+        QVERIFY(!timed_out);
+        QCOMPARE(code, 0);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            QVERIFY2(!widget->isVisible(), qPrintable(widget->windowTitle()));
+        if (computation != nullptr) {
+            QVERIFY(computation->calculation != nullptr);
+            QVERIFY(!file_exists("maxexts.tmp"));
+            QVERIFY(!file_exists("workspace/extensions/cliques.txt"));
+        }
+        QVERIFY(answerer->boxes.isEmpty());
     }
 
     void about_is_one_modeless_dialog() {

@@ -56,7 +56,8 @@ void box_answerer::answer() {
     auto* window = qobject_cast<CalculatingWindow*>(box->parentWidget());
     boxes.append({box->icon(), box->windowTitle(), box->text(), box->textFormat(),
                   window != nullptr && window->isVisible(),
-                  window != nullptr ? log_text(window) : QString()});
+                  window != nullptr ? log_text(window) : QString(), box->frameGeometry(),
+                  window != nullptr ? window->frameGeometry() : QRect()});
     box->done(QMessageBox::Ok);
 }
 

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -45,7 +46,9 @@ struct seen_box {
     QString text;
     Qt::TextFormat format;
     bool parent_visible;  // whether the computation window was shown beside the box
-    QString log;          // the computation window's log at that moment
+    QString log;            // the computation window's log at that moment
+    QRect geometry;         // the box's
+    QRect parent_geometry;  // the computation window's
 };
 
 // Answers every message box that becomes the active modal widget with its default button,
