@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/parallel.h"
 #include "counting_buffer.h"
 #include "isomorphism/isomorphism_classes.h"
 #include "isomorphism/isomorphism_graph.h"
@@ -64,9 +65,11 @@ std::string list_text(const std::vector<matrix>& graphs) {
     return text;
 }
 
+// Arguments: graphs, order, workers (0: one per core).
 void BM_IsomorphismClasses(benchmark::State& state) {
     const int count = int(state.range(0));
     const int n = int(state.range(1));
+    set_worker_count(int(state.range(2)));
     const std::string text = list_text(graph_list(count, n, 30, 2024));
     long classes = 0;
     for (auto _ : state) {
@@ -76,10 +79,17 @@ void BM_IsomorphismClasses(benchmark::State& state) {
         isomorphism_classes(nullptr, in, out, true);
         classes = sink.count;
     }
+    set_worker_count(0);
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["classes"] = double(classes);
+    state.counters["threads"] = double(state.range(2) ? state.range(2) : worker_count());
 }
-BENCHMARK(BM_IsomorphismClasses)->Args({10000, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IsomorphismClasses)
+    ->Args({10000, 10, 1})
+    ->Args({100000, 10, 1})
+    ->Args({100000, 10, 8})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Reading alone, for comparison with the whole stage.
 void BM_ReadGraphList(benchmark::State& state) {
