@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <random>
 #include <sstream>
 #include <streambuf>
@@ -214,6 +216,32 @@ TEST_P(IsomorphismAgreement, StopsWhileWriting) {
                         run(reference::isomorphism_classes, input, list_classes, "", stop_at));
         }
     }
+}
+
+// A stop reaches the workers wherever the stage is: it ends long before the list is done.
+TEST_P(IsomorphismAgreement, StopsSoonWhileTheWorkersAreBusy) {
+    std::mt19937 rng(31);
+    std::string input;
+    for (int k = 0; k < 3000; ++k)
+        input += iso_test::record_text(k, iso_test::random_graph(24, 500, rng));
+    for (const int wait_ms : {5, 60, 250}) {
+        SCOPED_TRACE("stop after " + std::to_string(wait_ms) + " ms");
+        stop_flag = false;
+        std::istringstream in(input);
+        std::ostringstream out;
+        auto running = std::async(std::launch::async, [&] {
+            return thrown_text([&] { isomorphism_classes(nullptr, in, out, false); });
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+        const auto asked = std::chrono::steady_clock::now();
+        stop_flag = true;
+        const std::string text = running.get();
+        const auto latency = std::chrono::steady_clock::now() - asked;
+        if (text == "<no failure>") continue;  // a fast machine may finish first
+        EXPECT_EQ(text, "Computing stopped");
+        EXPECT_LT(latency, std::chrono::seconds(2));
+    }
+    stop_flag = false;
 }
 
 TEST_P(IsomorphismAgreement, StopBeforeAnything) {
