@@ -33,6 +33,9 @@ void poll_in_search(graph*, int*, int*, int, int, int, int, int, int) {
 }
 
 optionblk labelling_options() {
+    // The library must have been built for the header's word size and version; nauty ends the
+    // program with a message otherwise, before any certificate could be wrong.
+    nauty_check(WORDSIZE, 1, 1, NAUTYVERSIONID);
     DEFAULTOPTIONS_GRAPH(options);
     options.getcanon = TRUE;
     options.defaultptn = FALSE;  // the cells are the loop colours
