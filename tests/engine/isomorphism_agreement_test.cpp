@@ -14,6 +14,8 @@
 
 #include "core/parallel.h"
 #include "core/stop.h"
+#include "isomorphism/canonical_form.h"
+#include "isomorphism/class_builder.h"
 #include "isomorphism/isomorphism_classes.h"
 #include "isomorphism_helpers.h"
 #include "reference/isomorphism_reference.h"
@@ -215,6 +217,37 @@ TEST_P(IsomorphismAgreement, StopsWhileWriting) {
             expect_same(run(isomorphism_classes, input, list_classes, "", stop_at),
                         run(reference::isomorphism_classes, input, list_classes, "", stop_at));
         }
+    }
+}
+
+// The writer the extensions computation calls with the representatives it gathered in a class
+// builder: the representatives-only form of the stage, also after a stop while writing.
+TEST_P(IsomorphismAgreement, RepresentativesWrittenFromAClassBuilder) {
+    std::mt19937 rng(2024);
+    const std::vector<matrix> list = random_list(50, 10, rng);
+    std::string input;
+    for (std::size_t k = 0; k < list.size(); ++k) input += iso_test::record_text(int(k), list[k]);
+    const auto write = [&](std::size_t stop_at) {
+        class_builder classes(false);
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            isomorphism_graph graph = iso_test::make_graph(int(k), list[k]);
+            const certificate c = canonical_certificate(graph);
+            classes.add(std::move(graph), c);
+        }
+        stop_flag = false;
+        stopping_buffer buffer(stop_at);
+        std::ostream out(&buffer);
+        const std::string failure =
+            thrown_text([&] { write_representatives(classes.representatives(), true, out); });
+        stop_flag = false;
+        return failure + "|" + buffer.text;
+    };
+    const outcome whole = run(reference::isomorphism_classes, input, false);
+    EXPECT_EQ(write(std::string::npos), "<no failure>|" + whole.output);
+    for (std::size_t stop_at = 1; stop_at < whole.output.size(); stop_at += 1 + rng() % 97) {
+        SCOPED_TRACE("stop at byte " + std::to_string(stop_at));
+        const outcome plain = run(reference::isomorphism_classes, input, false, "", stop_at);
+        EXPECT_EQ(write(stop_at), plain.failure + "|" + plain.output);
     }
 }
 
