@@ -65,6 +65,18 @@ matrix with_loops(matrix m, std::initializer_list<int> vertices) {
     return m;
 }
 
+// n / 3 disjoint triangles: many small components, which take the dense labelling minutes at
+// a few thousand vertices.
+matrix triangles(int n) {
+    matrix m = iso_test::empty_graph(n);
+    for (int t = 0; t + 2 < n; t += 3) {
+        iso_test::add_edge(m, t, t + 1);
+        iso_test::add_edge(m, t + 1, t + 2);
+        iso_test::add_edge(m, t, t + 2);
+    }
+    return m;
+}
+
 TEST(CanonicalCertificate, Cases) {
     const pair_case cases[] = {
         {"one vertex", iso_test::empty_graph(1), iso_test::empty_graph(1), true},
@@ -85,6 +97,14 @@ TEST(CanonicalCertificate, Cases) {
                                                         static std::mt19937 rng(65);
                                                         return &rng;
                                                     }())),
+         true},
+        {"order 600, a cycle against disjoint triangles", iso_test::cycle(600), triangles(600),
+         false},
+        {"order 300, disjoint triangles relabelled", triangles(300),
+         [] {
+             std::mt19937 rng(300);
+             return iso_test::relabel(triangles(300), iso_test::random_permutation(300, rng));
+         }(),
          true},
         {"order 130, two cycles against one", iso_test::cycle(130),
          [] {
@@ -115,7 +135,7 @@ TEST(CanonicalCertificate, GraphWithoutVertices) {
 TEST(CanonicalCertificate, AgreesWithTheIsomorphismTest) {
     std::mt19937 rng(4711);
     for (int round = 0; round < 400; ++round) {
-        const int n = 1 + int(rng() % 70);
+        const int n = 1 + int(rng() % (round % 10 ? 70 : 200));
         const matrix m =
             iso_test::random_graph(n, 100 + int(rng() % 800), rng, round % 3 == 0 ? 300 : 0);
         matrix other = relabelled_copy(m, rng);
@@ -143,7 +163,8 @@ TEST(CanonicalCertificate, SameOnEveryThread) {
     std::mt19937 rng(99);
     std::vector<isomorphism_graph> graphs;
     for (int k = 0; k < 400; ++k) {
-        const int n = 1 + int(rng() % 90);
+        // Both labellings: dense rows up to order 128, neighbour lists beyond.
+        const int n = 1 + int(rng() % (k % 4 ? 90 : 260));
         graphs.push_back(iso_test::make_graph(k, iso_test::random_graph(n, 500, rng, 100)));
     }
     std::vector<certificate> alone;
