@@ -118,7 +118,26 @@ void BM_CanonicalCertificate(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CanonicalCertificate)->Arg(10)->Arg(20)->Arg(28)->Arg(36)->Arg(100);
+BENCHMARK(BM_CanonicalCertificate)->Arg(10)->Arg(20)->Arg(28)->Arg(36)->Arg(100)->Arg(200);
+
+// 1,023 disjoint triangles and the cycle of the same order, the pair that once made the
+// isomorphism test take 3.5 GB: large graphs with many automorphisms.
+void BM_CanonicalCertificateTrianglesAndCycle(benchmark::State& state) {
+    const int n = 3069;
+    matrix parts(std::size_t(n), std::vector<int>(std::size_t(n), 0));
+    matrix ring = parts;
+    for (int v = 0; v < n; ++v) {
+        const int w = v % 3 == 2 ? v - 2 : v + 1;  // the next vertex of v's triangle
+        parts[std::size_t(v)][std::size_t(w)] = parts[std::size_t(w)][std::size_t(v)] = 1;
+        const int u = (v + 1) % n;
+        ring[std::size_t(v)][std::size_t(u)] = ring[std::size_t(u)][std::size_t(v)] = 1;
+    }
+    const isomorphism_graph a = record_of(parts, 1);
+    const isomorphism_graph b = record_of(ring, 2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(canonical_certificate(a) == canonical_certificate(b));
+}
+BENCHMARK(BM_CanonicalCertificateTrianglesAndCycle)->Unit(benchmark::kMillisecond);
 
 // The merge on the caller's thread: a stream of 100,000 certificates of order 20 from 400
 // classes through a class builder that keeps representatives only.
