@@ -54,6 +54,7 @@ optionblk labelling_options() {
 }
 
 TracesOptions sparse_labelling_options() {
+    nauty_check(WORDSIZE, 1, 1, NAUTYVERSIONID);
     DEFAULTOPTIONS_TRACES(options);
     options.getcanon = TRUE;
     options.defaultptn = FALSE;

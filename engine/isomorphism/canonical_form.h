@@ -34,11 +34,13 @@ struct certificate_hash {
     std::size_t operator()(const certificate& c) const { return c.hash(); }
 };
 
-// The certificate of graph, by nauty's canonical labelling with the vertices coloured by their
-// loops. Safe on any number of threads at once: each thread keeps its own workspace, so after
-// the first graphs of an order no memory is taken but the certificate's. Reads the adjacency
-// rows only. Throws "Computing stopped", also from inside a long labelling. Typically a few
-// microseconds for orders up to 40; exponential in the worst case.
+// The certificate of graph, by nauty's canonical labelling (dense rows, orders up to 128) or
+// Traces' (neighbour lists, larger orders), with the vertices coloured by their loops. Safe on
+// any number of threads at once: each thread keeps its own workspace, so after the first
+// graphs of an order no memory is taken but the certificate's. Reads the adjacency rows only.
+// Throws "Computing stopped": before and after the labelling, and from inside nauty's search
+// (Traces cannot be interrupted). Typically 1 to 15 microseconds for orders 10 to 40;
+// exponential in the worst case.
 certificate canonical_certificate(const isomorphism_graph& graph);
 // The same into an existing certificate, whose storage is reused.
 void canonical_certificate(const isomorphism_graph& graph, certificate& result);
