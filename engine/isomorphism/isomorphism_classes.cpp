@@ -3,11 +3,8 @@
 #include <cstring>
 #include <fstream>
 #include <locale>
-#include <mutex>
-#include <optional>
 #include <sstream>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -23,226 +20,83 @@
 
 namespace {
 
-// Work of one job, about equal for every job: long enough to outweigh handing it to a worker,
-// short enough to keep every worker busy and a stop quick.
-constexpr double job_budget = 1 << 16;
-constexpr std::size_t job_most_items = 512;
-
-// The spectrum's work grows with n^3 and more; the certificate's with about n^2.
-double spectrum_cost(const isomorphism_graph& graph) {
-    const double n = graph.order();
-    return 64 + n * n * n;
-}
-
-// Reals as a fresh stream writes them (general notation, 6 significant digits, the classic
-// locale's point), through one reused buffer per thread instead of a new stream per value.
-void append_real(std::string& text, long double value) {
-    thread_local std::ostringstream buffer = [] {
-        std::ostringstream made;
-        made.imbue(std::locale::classic());
-        return made;
-    }();
-    buffer.str(std::string());
-    buffer << value;
-    text += buffer.str();
-}
-
-// The eigenvalues of the plain adjacency matrix (loops are not counted) as they are written,
-// separated by ",". A graph without vertices has an empty spectrum.
-std::string spectrum_text(const isomorphism_graph& graph) {
-    const int n = graph.order();
-    real_matrix matrix(n, 0);
-    for (int i = 1; i <= n; ++i) {
-        const bit_row& row = graph.adjacency[std::size_t(i - 1)];
-        for (int j = i + 1; j <= n; ++j) {
-            poll_stop();
-            matrix.element(i, j) = row[j - 1] ? 1 : 0;
-        }
-    }
-    std::string text;
-    const std::vector<long double> eigenvalues = matrix.eigenvalues();
-    for (std::size_t k = 0; k < eigenvalues.size(); ++k) {
-        if (k) text += ',';
-        append_real(text, eigenvalues[k]);
-    }
-    return text;
-}
-
-// A spectrum computed ahead, or none.
-using early_spectrum = std::optional<std::string>;
-
-// "\n\n", the record, "\n\n[", the spectrum, "]\n\n", with the polls of a writer that builds
-// the matrix after "[" and polls before each eigenvalue it writes. spectrum is null when its
-// computation saw a stop; the flag is then set, so the poll after "[" ends the writing there.
-void write_block(const isomorphism_graph& representative, const std::string* spectrum,
-                 std::ostream& out) {
-    out.write("\n\n", 2);
-    write_isomorphism_graph(out, representative);
-    out.write("\n\n[", 3);
-    poll_stop();
-    if (!spectrum) throw texts::computing_stopped;
-    std::size_t from = 0;
-    while (from < spectrum->size()) {
-        poll_stop();
-        std::size_t to = spectrum->find(',', from + 1);
-        if (to == std::string::npos) to = spectrum->size();
-        out.write(spectrum->data() + from, std::streamsize(to - from));
-        from = to;
-    }
-    out.write("]\n\n", 3);
-}
-
-// The spectra of a range of representatives: the ones computed ahead taken over, the others
-// computed here. A stop seen here is only noted (stopped), so the writer ends at its own poll,
-// where a writer computing each spectrum in turn would end.
-struct spectra_chunk {
-    std::vector<std::string> texts;
-    bool stopped = false;
-};
-
-spectra_chunk spectra_of(const std::vector<isomorphism_graph>& graphs,
-                         std::vector<early_spectrum>& early, std::size_t begin, std::size_t end) {
-    spectra_chunk result;
-    result.texts.reserve(end - begin);
-    try {
-        for (std::size_t k = begin; k < end; ++k) {
-            if (k < early.size() && early[k])
-                result.texts.push_back(std::move(*early[k]));
-            else
-                result.texts.push_back(spectrum_text(graphs[k]));
-        }
-    } catch (const char* text) {
-        if (std::strcmp(text, texts::computing_stopped) != 0) throw;
-        result.stopped = true;
-    }
-    return result;
-}
-
-void write_blocks(std::vector<isomorphism_graph>& representatives,
-                  std::vector<early_spectrum>& early, bool renumber, std::ostream& out) {
-    std::size_t next = 0;
-    const auto write = [&](spectra_chunk&& chunk) {
-        for (std::size_t k = 0; k < chunk.texts.size() || chunk.stopped; ++k) {
-            isomorphism_graph& representative = representatives[next];
-            if (renumber) representative.id = int(next + 1);
-            ++next;
-            write_block(representative, k < chunk.texts.size() ? &chunk.texts[k] : nullptr, out);
-        }
-    };
-    ordered_pipeline<spectra_chunk> pipeline(write);
-    double work = 0;
-    std::size_t begin = 0;
-    for (std::size_t k = 0; k < representatives.size(); ++k) {
-        const bool ahead = k < early.size() && early[k];
-        work += ahead ? 1 : spectrum_cost(representatives[k]);
-        if (work >= job_budget || k + 1 - begin == job_most_items ||
-            k + 1 == representatives.size()) {
-            const std::size_t end = k + 1;
-            pipeline.submit([&representatives, &early, begin, end] {
-                return spectra_of(representatives, early, begin, end);
-            });
-            begin = end;
-            work = 0;
-        }
-    }
-    pipeline.finish();
-}
-
-// Certificates already taken by a graph whose spectrum is being computed ahead. By hash only:
-// a collision just leaves a spectrum to be computed when it is written.
-class spectrum_claims {
-  public:
-    bool claim(const certificate& c) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return hashes_.insert(c.hash()).second;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::unordered_set<std::size_t> hashes_;
-};
-
-// Consecutive graphs of the list with their certificates and the spectra computed ahead: a
-// graph whose certificate no graph has claimed yet will most likely represent its class.
-struct list_chunk {
+// Only white space after the last complete record ends the list; a record cut short by the end
+// of the input fails like any other bad record, so no graph is lost without a word.
+std::vector<isomorphism_graph> read_graph_list(std::istream& in) {
     std::vector<isomorphism_graph> graphs;
-    std::vector<certificate> certificates;
-    std::vector<early_spectrum> spectra;
-};
-
-void label(list_chunk& chunk, spectrum_claims& claims) {
-    chunk.certificates.resize(chunk.graphs.size());
-    chunk.spectra.resize(chunk.graphs.size());
-    for (std::size_t k = 0; k < chunk.graphs.size(); ++k) {
-        canonical_certificate(chunk.graphs[k], chunk.certificates[k]);
-        if (claims.claim(chunk.certificates[k])) chunk.spectra[k] = spectrum_text(chunk.graphs[k]);
-    }
-}
-
-// The whole list is read before any graph is classified, so a bad record fails before a graph
-// line is logged; meanwhile the workers label what has been read. Only white space after the
-// last complete record ends the list; a record cut short by the end of the input fails like
-// any other bad record, so no graph is lost without a word.
-std::vector<list_chunk> read_and_label(std::istream& in) {
-    std::vector<list_chunk> chunks;
-    spectrum_claims claims;
-    ordered_pipeline<list_chunk> pipeline(
-        [&](list_chunk&& done) { chunks.push_back(std::move(done)); });
-    const auto hand_over = [&](list_chunk& chunk) {
-        pipeline.submit([&claims, taken = std::move(chunk)]() mutable {
-            label(taken, claims);
-            return std::move(taken);
-        });
-        chunk = list_chunk();
-    };
-    list_chunk current;
-    double work = 0;
     for (;;) {
         poll_stop();
         in >> std::ws;
-        if (in.eof()) break;
+        if (in.eof()) return graphs;
         isomorphism_graph graph;
         read_isomorphism_graph(in, graph);
-        work += spectrum_cost(graph);
-        current.graphs.push_back(std::move(graph));
-        if (work >= job_budget || current.graphs.size() == job_most_items) {
-            hand_over(current);
+        graphs.push_back(std::move(graph));
+    }
+}
+
+// Consecutive ranges of items of about equal work, cost(item) each: jobs long enough to
+// outweigh handing them to a worker, short enough to keep every worker busy and a stop quick.
+template <class Cost>
+std::vector<std::size_t> chunk_ends(std::size_t count, Cost cost) {
+    constexpr double budget = 1 << 16;
+    constexpr std::size_t most_items = 512;
+    std::vector<std::size_t> ends;
+    double work = 0;
+    std::size_t items = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        work += cost(k);
+        if (++items == most_items || work >= budget) {
+            ends.push_back(k + 1);
             work = 0;
+            items = 0;
         }
     }
-    if (!current.graphs.empty()) hand_over(current);
-    pipeline.finish();
-    return chunks;
+    if (items) ends.push_back(count);
+    return ends;
 }
 
 std::string graph_line(int id) {
     return "Graph " + std::to_string(id) + " ...";
 }
 
-// The classes are formed on this thread in input order, with the log lines a graph-by-graph
-// classification writes. That classification polled between a graph's two lines only while
-// comparing it with a class, which it always did before joining one; so a stop shows there
-// only for a graph that joins a class. Each chunk is released once merged.
-void classify(progress_sink* window, std::vector<list_chunk>& chunks, class_builder& classes,
-              std::vector<early_spectrum>& spectra) {
-    for (list_chunk& chunk : chunks) {
-        for (std::size_t k = 0; k < chunk.graphs.size(); ++k) {
+// The certificates come from every core; the classes are formed on this thread in input
+// order, with the log lines a graph-by-graph classification writes. That classification
+// polled between a graph's two lines only while comparing it with a class, which it always did
+// before joining one; so a stop shows there only for a graph that joins a class.
+void classify(progress_sink* window, std::vector<isomorphism_graph>& graphs,
+              class_builder& classes) {
+    std::size_t next = 0;
+    const auto merge = [&](std::vector<certificate>&& certificates) {
+        for (const certificate& c : certificates) {
             poll_stop();
-            const int id = chunk.graphs[k].id;
+            isomorphism_graph& graph = graphs[next++];
+            const int id = graph.id;
             if (window) window->append_line(graph_line(id));
             const std::size_t known = classes.class_count();
-            classes.add(std::move(chunk.graphs[k]), chunk.certificates[k]);
-            if (classes.class_count() == known)
-                poll_stop();
-            else
-                spectra.push_back(std::move(chunk.spectra[k]));
+            classes.add(std::move(graph), c);
+            if (classes.class_count() == known) poll_stop();
             if (window) {
                 window->undo_line();
                 window->append_line(graph_line(id) + " done");
             }
         }
-        chunk = list_chunk();
+    };
+    const std::vector<std::size_t> ends = chunk_ends(graphs.size(), [&](std::size_t k) {
+        const double n = graphs[k].order();
+        return 64 + n * n;
+    });
+    ordered_pipeline<std::vector<certificate>> pipeline(merge);
+    std::size_t begin = 0;
+    for (const std::size_t end : ends) {
+        pipeline.submit([&graphs, begin, end] {
+            std::vector<certificate> certificates(end - begin);
+            for (std::size_t k = begin; k < end; ++k)
+                canonical_certificate(graphs[k], certificates[k - begin]);
+            return certificates;
+        });
+        begin = end;
     }
+    pipeline.finish();
 }
 
 void write_listing(progress_sink* window, const std::vector<std::vector<int>>& members,
@@ -269,23 +123,108 @@ void write_listing(progress_sink* window, const std::vector<std::vector<int>>& m
     out << "\n\nThe represents are : ";
 }
 
+// Reals as a fresh stream writes them (general notation, 6 significant digits, the classic
+// locale's point), through one reused buffer per thread instead of a new stream per value.
+std::string real_text(long double value) {
+    thread_local std::ostringstream buffer = [] {
+        std::ostringstream made;
+        made.imbue(std::locale::classic());
+        return made;
+    }();
+    buffer.str(std::string());
+    buffer << value;
+    return buffer.str();
+}
+
+// The spectra of a range of representatives, each eigenvalue as the text it is written as.
+// A stop seen by the worker is only noted: the writer finds the flag at its own next poll,
+// which leaves the file as a writer that computes each spectrum in turn would.
+struct spectra {
+    std::vector<std::vector<std::string>> values;
+    bool stopped = false;
+};
+
+std::vector<std::string> spectrum_of(const isomorphism_graph& graph) {
+    const int n = graph.order();
+    real_matrix matrix(n, 0);  // the plain adjacency matrix: loops are not counted
+    for (int i = 1; i <= n; ++i) {
+        const bit_row& row = graph.adjacency[std::size_t(i - 1)];
+        for (int j = i + 1; j <= n; ++j) {
+            poll_stop();
+            matrix.element(i, j) = row[j - 1] ? 1 : 0;
+        }
+    }
+    const std::vector<long double> eigenvalues = matrix.eigenvalues();
+    std::vector<std::string> texts;
+    texts.reserve(eigenvalues.size());
+    for (const long double value : eigenvalues) texts.push_back(real_text(value));
+    return texts;
+}
+
+spectra spectra_of(const std::vector<isomorphism_graph>& graphs, std::size_t begin,
+                   std::size_t end) {
+    spectra result;
+    result.values.reserve(end - begin);
+    try {
+        for (std::size_t k = begin; k < end; ++k) result.values.push_back(spectrum_of(graphs[k]));
+    } catch (const char* text) {
+        if (std::strcmp(text, texts::computing_stopped) != 0) throw;
+        result.stopped = true;
+    }
+    return result;
+}
+
+void write_block(isomorphism_graph& representative, const std::vector<std::string>* values,
+                 std::ostream& out) {
+    out.write("\n\n", 2);
+    write_isomorphism_graph(out, representative);
+    out.write("\n\n[", 3);
+    poll_stop();
+    if (!values) throw texts::computing_stopped;
+    for (std::size_t k = 0; k < values->size(); ++k) {
+        poll_stop();
+        if (k) out.put(',');
+        const std::string& text = (*values)[k];
+        out.write(text.data(), std::streamsize(text.size()));
+    }
+    out.write("]\n\n", 3);
+}
+
 }  // namespace
 
 void write_representatives(std::vector<isomorphism_graph>& representatives, bool renumber,
                            std::ostream& out) {
-    std::vector<early_spectrum> none;
-    write_blocks(representatives, none, renumber, out);
+    std::size_t next = 0;
+    const auto write = [&](spectra&& chunk) {
+        for (std::size_t k = 0; k < chunk.values.size() || chunk.stopped; ++k) {
+            isomorphism_graph& representative = representatives[next];
+            if (renumber) representative.id = int(next + 1);
+            ++next;
+            write_block(representative, k < chunk.values.size() ? &chunk.values[k] : nullptr, out);
+        }
+    };
+    const std::vector<std::size_t> ends = chunk_ends(representatives.size(), [&](std::size_t k) {
+        const double n = representatives[k].order();
+        return 64 + n * n * n;
+    });
+    ordered_pipeline<spectra> pipeline(write);
+    std::size_t begin = 0;
+    for (const std::size_t end : ends) {
+        pipeline.submit(
+            [&representatives, begin, end] { return spectra_of(representatives, begin, end); });
+        begin = end;
+    }
+    pipeline.finish();
 }
 
 void isomorphism_classes(progress_sink* window, std::istream& in, std::ostream& out,
                          bool list_classes) {
-    std::vector<list_chunk> chunks = read_and_label(in);
+    std::vector<isomorphism_graph> graphs = read_graph_list(in);
     class_builder classes(list_classes);
-    std::vector<early_spectrum> spectra;  // per class
-    classify(window, chunks, classes, spectra);
-    chunks.clear();
+    classify(window, graphs, classes);
+    std::vector<isomorphism_graph>().swap(graphs);  // every graph but the representatives
     if (list_classes) write_listing(window, classes.member_ids(), out);
-    write_blocks(classes.representatives(), spectra, !list_classes, out);
+    write_representatives(classes.representatives(), !list_classes, out);
 }
 
 void compute_isomorphism_classes(progress_sink* window, const char* input, const char* output) {
