@@ -1,5 +1,6 @@
-// Isomorphism classes of a list of random graphs with relabelled duplicates: reading,
-// classifying and writing the representatives with their spectra, output discarded.
+// Isomorphism classes of a list of random graphs with relabelled duplicates (reading,
+// classifying and writing the representatives with their spectra, output discarded), on one
+// thread and on eight, and its parts: canonical labelling, merge, reading, the search.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "core/parallel.h"
 #include "counting_buffer.h"
+#include "isomorphism/canonical_form.h"
+#include "isomorphism/class_builder.h"
 #include "isomorphism/isomorphism_classes.h"
 #include "isomorphism/isomorphism_graph.h"
 #include "isomorphism/isomorphism_test.h"
@@ -64,9 +68,11 @@ std::string list_text(const std::vector<matrix>& graphs) {
     return text;
 }
 
+// Arguments: graphs, order, workers (0: one per core).
 void BM_IsomorphismClasses(benchmark::State& state) {
     const int count = int(state.range(0));
     const int n = int(state.range(1));
+    set_worker_count(int(state.range(2)));
     const std::string text = list_text(graph_list(count, n, 30, 2024));
     long classes = 0;
     for (auto _ : state) {
@@ -76,10 +82,85 @@ void BM_IsomorphismClasses(benchmark::State& state) {
         isomorphism_classes(nullptr, in, out, true);
         classes = sink.count;
     }
+    set_worker_count(0);
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["classes"] = double(classes);
+    state.counters["threads"] = double(state.range(2) ? state.range(2) : worker_count());
 }
-BENCHMARK(BM_IsomorphismClasses)->Args({10000, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IsomorphismClasses)
+    ->Args({10000, 10, 1})
+    ->Args({100000, 10, 1})
+    ->Args({100000, 10, 8})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+isomorphism_graph record_of(const matrix& m, int id) {
+    std::string text;
+    append_record(text, id, m);
+    std::istringstream in(text);
+    isomorphism_graph graph;
+    read_isomorphism_graph(in, graph);
+    return graph;
+}
+
+// The canonical labelling of one random graph of order n (edge probability 1/2), on one
+// thread, into a reused certificate: the per-graph cost of classifying a stream of graphs.
+void BM_CanonicalCertificate(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::mt19937 rng{std::uint32_t(n)};
+    std::vector<isomorphism_graph> graphs;
+    for (int k = 0; k < 256; ++k) graphs.push_back(record_of(random_graph(n, rng), k));
+    certificate c;
+    std::size_t k = 0;
+    for (auto _ : state) {
+        canonical_certificate(graphs[k++ % graphs.size()], c);
+        benchmark::DoNotOptimize(c.hash());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CanonicalCertificate)->Arg(10)->Arg(20)->Arg(28)->Arg(36)->Arg(100)->Arg(200);
+
+// 1,023 disjoint triangles and the cycle of the same order, the pair that once made the
+// isomorphism test take 3.5 GB: large graphs with many automorphisms.
+void BM_CanonicalCertificateTrianglesAndCycle(benchmark::State& state) {
+    const int n = 3069;
+    matrix parts(std::size_t(n), std::vector<int>(std::size_t(n), 0));
+    matrix ring = parts;
+    for (int v = 0; v < n; ++v) {
+        const int w = v % 3 == 2 ? v - 2 : v + 1;  // the next vertex of v's triangle
+        parts[std::size_t(v)][std::size_t(w)] = parts[std::size_t(w)][std::size_t(v)] = 1;
+        const int u = (v + 1) % n;
+        ring[std::size_t(v)][std::size_t(u)] = ring[std::size_t(u)][std::size_t(v)] = 1;
+    }
+    const isomorphism_graph a = record_of(parts, 1);
+    const isomorphism_graph b = record_of(ring, 2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(canonical_certificate(a) == canonical_certificate(b));
+}
+BENCHMARK(BM_CanonicalCertificateTrianglesAndCycle)->Unit(benchmark::kMillisecond);
+
+// The merge on the caller's thread: a stream of 100,000 certificates of order 20 from 400
+// classes through a class builder that keeps representatives only.
+void BM_ClassBuilderMerge(benchmark::State& state) {
+    std::mt19937 rng(400);
+    std::vector<matrix> kinds;
+    for (int k = 0; k < 400; ++k) kinds.push_back(random_graph(20, rng));
+    std::vector<isomorphism_graph> graphs;
+    std::vector<certificate> certificates;
+    for (int k = 0; k < 100000; ++k) {
+        graphs.push_back(record_of(kinds[rng() % kinds.size()], k));
+        certificates.push_back(canonical_certificate(graphs.back()));
+    }
+    for (auto _ : state) {
+        class_builder classes(false);
+        // Only a founder is moved from; the certificates stand for the graphs from then on.
+        for (std::size_t k = 0; k < graphs.size(); ++k)
+            classes.add(std::move(graphs[k]), certificates[k]);
+        benchmark::DoNotOptimize(classes.class_count());
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_ClassBuilderMerge)->Unit(benchmark::kMillisecond);
 
 // Reading alone, for comparison with the whole stage.
 void BM_ReadGraphList(benchmark::State& state) {

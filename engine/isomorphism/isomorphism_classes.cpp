@@ -1,28 +1,24 @@
 #include "isomorphism/isomorphism_classes.h"
 
-#include <algorithm>
-#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <locale>
 #include <sstream>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/output_file.h"
+#include "core/parallel.h"
 #include "core/stop.h"
 #include "core/text_file.h"
 #include "core/texts.h"
+#include "isomorphism/canonical_form.h"
+#include "isomorphism/class_builder.h"
 #include "isomorphism/isomorphism_graph.h"
-#include "isomorphism/isomorphism_test.h"
 #include "matrices/real_matrix.h"
 
 namespace {
-
-struct class_list {
-    std::vector<std::size_t> representatives;       // per class, the index of its first graph
-    std::vector<std::vector<std::size_t>> members;  // per class, graph indices in input order
-};
 
 // Only white space after the last complete record ends the list; a record cut short by the end
 // of the input fails like any other bad record, so no graph is lost without a word.
@@ -38,118 +34,119 @@ std::vector<isomorphism_graph> read_graph_list(std::istream& in) {
     }
 }
 
-std::uint64_t mix(std::uint64_t h, std::uint64_t value) {
-    h ^= value + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    return h;
-}
-
-std::uint64_t finish(std::uint64_t h) {
-    h ^= h >> 31;
-    h *= 0xbf58476d1ce4e5b9ull;
-    h ^= h >> 29;
-    return h;
-}
-
-// A fingerprint that isomorphic graphs share: the order and the sorted vertex signatures
-// (loop, degree, sorted degrees of the neighbours). A graph only needs testing against the
-// representatives with its own fingerprint: every other class would fail the test, so the
-// first matching class is the same as in a test against every class in turn, at a fraction of
-// the tests.
-std::uint64_t fingerprint(const isomorphism_graph& graph) {
-    const int n = graph.order();
-    std::vector<std::uint64_t> signatures(static_cast<std::size_t>(n));
-    std::vector<int> around;
-    for (int v = 0; v < n; ++v) {
-        const std::vector<int>& list = graph.neighbours[std::size_t(v)];
-        around.clear();
-        for (const int u : list) around.push_back(int(graph.neighbours[std::size_t(u)].size()));
-        std::sort(around.begin(), around.end());
-        std::uint64_t h = mix(graph.has_loop(v), list.size());
-        for (const int d : around) h = mix(h, std::uint64_t(d));
-        signatures[std::size_t(v)] = finish(h);
+// Consecutive ranges of items of about equal work, cost(item) each: jobs long enough to
+// outweigh handing them to a worker, short enough to keep every worker busy and a stop quick.
+template <class Cost>
+std::vector<std::size_t> chunk_ends(std::size_t count, Cost cost) {
+    constexpr double budget = 1 << 16;
+    constexpr std::size_t most_items = 512;
+    std::vector<std::size_t> ends;
+    double work = 0;
+    std::size_t items = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        work += cost(k);
+        if (++items == most_items || work >= budget) {
+            ends.push_back(k + 1);
+            work = 0;
+            items = 0;
+        }
     }
-    std::sort(signatures.begin(), signatures.end());
-    std::uint64_t h = std::uint64_t(n);
-    for (const std::uint64_t s : signatures) h = mix(h, s);
-    return finish(h);
+    if (items) ends.push_back(count);
+    return ends;
 }
 
-std::string graph_line(const isomorphism_graph& graph) {
-    return "Graph " + std::to_string(graph.id) + " ...";
+std::string graph_line(int id) {
+    return "Graph " + std::to_string(id) + " ...";
 }
 
-// Each graph joins the first class, in order of creation, whose representative it is
-// isomorphic to, or founds a new class.
-class_list classify(progress_sink* window, const std::vector<isomorphism_graph>& graphs) {
-    class_list classes;
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> classes_by_fingerprint;
-    for (std::size_t g = 0; g < graphs.size(); ++g) {
-        poll_stop();
-        if (window) window->append_line(graph_line(graphs[g]));
-        std::vector<std::size_t>& candidates = classes_by_fingerprint[fingerprint(graphs[g])];
-        bool found = false;
-        for (const std::size_t c : candidates) {
+// The certificates come from every core; the classes are formed on this thread in input
+// order, with the log lines a graph-by-graph classification writes. That classification
+// polled between a graph's two lines only while comparing it with a class, which it always did
+// before joining one; so a stop shows there only for a graph that joins a class.
+void classify(progress_sink* window, std::vector<isomorphism_graph>& graphs,
+              class_builder& classes) {
+    std::size_t next = 0;
+    const auto merge = [&](std::vector<certificate>&& certificates) {
+        for (const certificate& c : certificates) {
             poll_stop();
-            graph_pair pair(graphs[g], graphs[classes.representatives[c]]);
-            if (isomorphic(pair)) {
-                classes.members[c].push_back(g);
-                found = true;
-                break;
+            isomorphism_graph& graph = graphs[next++];
+            const int id = graph.id;
+            if (window) window->append_line(graph_line(id));
+            const std::size_t known = classes.class_count();
+            classes.add(std::move(graph), c);
+            if (classes.class_count() == known) poll_stop();
+            if (window) {
+                window->undo_line();
+                window->append_line(graph_line(id) + " done");
             }
         }
-        if (!found) {
-            candidates.push_back(classes.representatives.size());
-            classes.representatives.push_back(g);
-            classes.members.push_back({g});
-        }
-        if (window) {
-            window->undo_line();
-            window->append_line(graph_line(graphs[g]) + " done");
-        }
+    };
+    const std::vector<std::size_t> ends = chunk_ends(graphs.size(), [&](std::size_t k) {
+        const double n = graphs[k].order();
+        return 64 + n * n;
+    });
+    ordered_pipeline<std::vector<certificate>> pipeline(merge);
+    std::size_t begin = 0;
+    for (const std::size_t end : ends) {
+        pipeline.submit([&graphs, begin, end] {
+            std::vector<certificate> certificates(end - begin);
+            for (std::size_t k = begin; k < end; ++k)
+                canonical_certificate(graphs[k], certificates[k - begin]);
+            return certificates;
+        });
+        begin = end;
     }
-    return classes;
+    pipeline.finish();
 }
 
-void write_listing(progress_sink* window, const std::vector<isomorphism_graph>& graphs,
-                   const class_list& classes, std::ostream& out) {
+void write_listing(progress_sink* window, const std::vector<std::vector<int>>& members,
+                   std::ostream& out) {
     if (window) window->append_line("\n\nEquivalence classes are :\n");
     out << "Equivalence classes are :\n\n";
-    for (const std::vector<std::size_t>& members : classes.members) {
-        const std::string first = std::to_string(graphs[members.front()].id);
-        out << '{' << first;
-        std::string line = "{" + first;
-        for (std::size_t k = 1; k < members.size(); ++k) {
-            poll_stop();
-            const std::string next = "," + std::to_string(graphs[members[k]].id);
-            out << next;
-            line += next;
+    std::string line;
+    for (const std::vector<int>& ids : members) {
+        // One poll per line, so that a list of one-graph classes still stops.
+        poll_stop();
+        line = "{" + std::to_string(ids.front());
+        out.write(line.data(), std::streamsize(line.size()));
+        for (std::size_t k = 1; k < ids.size(); ++k) {
+            poll_stop();  // what is written of the line so far stays
+            const std::size_t from = line.size();
+            line += ',';
+            line += std::to_string(ids[k]);
+            out.write(line.data() + from, std::streamsize(line.size() - from));
         }
-        out << "}\n";
-        line += "}";
+        out.write("}\n", 2);
+        line += '}';
         if (window) window->append_line(line);
     }
     out << "\n\nThe represents are : ";
 }
 
 // Reals as a fresh stream writes them (general notation, 6 significant digits, the classic
-// locale's point), through one reused buffer instead of a new stream per value.
-class real_text {
-  public:
-    real_text() { buffer_.imbue(std::locale::classic()); }
-    void write(std::ostream& out, long double value) {
-        buffer_.str(std::string());
-        buffer_ << value;
-        out << buffer_.str();
-    }
+// locale's point), through one reused buffer per thread instead of a new stream per value.
+std::string real_text(long double value) {
+    thread_local std::ostringstream buffer = [] {
+        std::ostringstream made;
+        made.imbue(std::locale::classic());
+        return made;
+    }();
+    buffer.str(std::string());
+    buffer << value;
+    return buffer.str();
+}
 
-  private:
-    std::ostringstream buffer_;
+// The spectra of a range of representatives, each eigenvalue as the text it is written as.
+// A stop seen by the worker is only noted: the writer finds the flag at its own next poll,
+// which leaves the file as a writer that computes each spectrum in turn would.
+struct spectra {
+    std::vector<std::vector<std::string>> values;
+    bool stopped = false;
 };
 
-// The spectrum of the plain adjacency matrix: the diagonal stays 0.
-void write_spectrum(const isomorphism_graph& graph, real_text& reals, std::ostream& out) {
+std::vector<std::string> spectrum_of(const isomorphism_graph& graph) {
     const int n = graph.order();
-    real_matrix matrix(n, 0);
+    real_matrix matrix(n, 0);  // the plain adjacency matrix: loops are not counted
     for (int i = 1; i <= n; ++i) {
         const bit_row& row = graph.adjacency[std::size_t(i - 1)];
         for (int j = i + 1; j <= n; ++j) {
@@ -157,36 +154,77 @@ void write_spectrum(const isomorphism_graph& graph, real_text& reals, std::ostre
             matrix.element(i, j) = row[j - 1] ? 1 : 0;
         }
     }
-    const std::vector<long double> spectrum = matrix.eigenvalues();
-    for (std::size_t k = 0; k < spectrum.size(); ++k) {
-        poll_stop();
-        if (k) out << ',';
-        reals.write(out, spectrum[k]);
-    }
+    const std::vector<long double> eigenvalues = matrix.eigenvalues();
+    std::vector<std::string> texts;
+    texts.reserve(eigenvalues.size());
+    for (const long double value : eigenvalues) texts.push_back(real_text(value));
+    return texts;
 }
 
-void write_representatives(std::vector<isomorphism_graph>& graphs, const class_list& classes,
-                           bool renumber, std::ostream& out) {
-    real_text reals;
-    for (std::size_t c = 0; c < classes.representatives.size(); ++c) {
-        isomorphism_graph& representative = graphs[classes.representatives[c]];
-        if (renumber) representative.id = int(c + 1);
-        out << "\n\n";
-        write_isomorphism_graph(out, representative);
-        out << "\n\n[";
-        write_spectrum(representative, reals, out);
-        out << "]\n\n";
+spectra spectra_of(const std::vector<isomorphism_graph>& graphs, std::size_t begin,
+                   std::size_t end) {
+    spectra result;
+    result.values.reserve(end - begin);
+    try {
+        for (std::size_t k = begin; k < end; ++k) result.values.push_back(spectrum_of(graphs[k]));
+    } catch (const char* text) {
+        if (std::strcmp(text, texts::computing_stopped) != 0) throw;
+        result.stopped = true;
     }
+    return result;
+}
+
+void write_block(isomorphism_graph& representative, const std::vector<std::string>* values,
+                 std::ostream& out) {
+    out.write("\n\n", 2);
+    write_isomorphism_graph(out, representative);
+    out.write("\n\n[", 3);
+    poll_stop();
+    if (!values) throw texts::computing_stopped;
+    for (std::size_t k = 0; k < values->size(); ++k) {
+        poll_stop();
+        if (k) out.put(',');
+        const std::string& text = (*values)[k];
+        out.write(text.data(), std::streamsize(text.size()));
+    }
+    out.write("]\n\n", 3);
 }
 
 }  // namespace
 
+void write_representatives(std::vector<isomorphism_graph>& representatives, bool renumber,
+                           std::ostream& out) {
+    std::size_t next = 0;
+    const auto write = [&](spectra&& chunk) {
+        for (std::size_t k = 0; k < chunk.values.size() || chunk.stopped; ++k) {
+            isomorphism_graph& representative = representatives[next];
+            if (renumber) representative.id = int(next + 1);
+            ++next;
+            write_block(representative, k < chunk.values.size() ? &chunk.values[k] : nullptr, out);
+        }
+    };
+    const std::vector<std::size_t> ends = chunk_ends(representatives.size(), [&](std::size_t k) {
+        const double n = representatives[k].order();
+        return 64 + n * n * n;
+    });
+    ordered_pipeline<spectra> pipeline(write);
+    std::size_t begin = 0;
+    for (const std::size_t end : ends) {
+        pipeline.submit(
+            [&representatives, begin, end] { return spectra_of(representatives, begin, end); });
+        begin = end;
+    }
+    pipeline.finish();
+}
+
 void isomorphism_classes(progress_sink* window, std::istream& in, std::ostream& out,
                          bool list_classes) {
     std::vector<isomorphism_graph> graphs = read_graph_list(in);
-    const class_list classes = classify(window, graphs);
-    if (list_classes) write_listing(window, graphs, classes, out);
-    write_representatives(graphs, classes, !list_classes, out);
+    class_builder classes(list_classes);
+    classify(window, graphs, classes);
+    std::vector<isomorphism_graph>().swap(graphs);  // every graph but the representatives
+    if (list_classes) write_listing(window, classes.member_ids(), out);
+    write_representatives(classes.representatives(), !list_classes, out);
 }
 
 void compute_isomorphism_classes(progress_sink* window, const char* input, const char* output) {

@@ -4,16 +4,28 @@
 
 #include <istream>
 #include <ostream>
+#include <vector>
 
 #include "core/progress_sink.h"
+#include "isomorphism/isomorphism_graph.h"
 
 // Entry of the isomorphism tab. Throws "Warning: No input file.",
 // "Warning: Output file can not be created!", the stage's texts, or
 // "Warning: Output file can not be written!".
 void compute_isomorphism_classes(progress_sink* window, const char* input, const char* output);
 
-// Reads graph records up to the end of in, classifies them and writes the classes output.
+// Reads graph records up to the end of in, classifies them by their canonical certificates
+// (computed on every core) and writes the classes output.
 // list_classes true: the full form (class listing, then representatives with their own
 // numbers); false: representatives only, renumbered 1, 2, 3, ... window may be null.
 void isomorphism_classes(progress_sink* window, std::istream& in, std::ostream& out,
                          bool list_classes);
+
+// The representatives part of the classes output, in class order: per class "\n\n", the
+// record, "\n\n[", its spectrum (the adjacency matrix's eigenvalues, loops not counted,
+// separated by ","), "]\n\n". renumber: the records' numbers become 1, 2, 3, ... first. The
+// spectra are computed on every core and written in order; a stop leaves the text a writer
+// that computes one spectrum after the other leaves at one of its polls. Throws "Computing
+// stopped".
+void write_representatives(std::vector<isomorphism_graph>& representatives, bool renumber,
+                           std::ostream& out);

@@ -51,37 +51,57 @@ void skip_to_matrix(char_source& source) {
     }
 }
 
-// Row 1 starts with the "0" already taken and ends with its line (or the input).
+// Scratch of the reader, one per thread, so that a record takes no memory but its own rows and
+// lists, each at its final size.
+struct reader_scratch {
+    std::vector<char> bits;
+    std::vector<int> ones;
+};
+
+reader_scratch& scratch() {
+    thread_local reader_scratch kept;
+    return kept;
+}
+
+bit_row row_of(const std::vector<char>& bits) {
+    bit_row row;
+    row.reserve(int(bits.size()));
+    for (const char bit : bits) row.push_back(bit != 0);
+    return row;
+}
+
+// Row 1 starts with the "0" already taken and ends with its line (or the input). It is read
+// whole before the record is built, because its length is the order.
 void read_first_row(char_source& source, isomorphism_graph& graph) {
-    graph.adjacency.emplace_back();
-    graph.neighbours.emplace_back();
-    bit_row& row = graph.adjacency.back();
-    std::vector<int>& list = graph.neighbours.back();
-    row.push_back(false);
+    std::vector<char>& bits = scratch().bits;
+    std::vector<int>& ones = scratch().ones;
+    bits.assign(1, 0);
+    ones.clear();
     for (;;) {
         poll_stop();
         const int c = source.next();
-        if (c == char_source::end || c == '\n') return;
+        if (c == char_source::end || c == '\n') break;
         if (c == '1') {
-            list.push_back(row.size());
-            row.push_back(true);
+            ones.push_back(int(bits.size()));
+            bits.push_back(1);
         } else if (c == '0') {
-            row.push_back(false);
+            bits.push_back(0);
         } else if (c != ' ' && c != '\t') {
             illegal();
         }
     }
+    graph.adjacency.reserve(bits.size());
+    graph.neighbours.reserve(bits.size());
+    graph.adjacency.push_back(row_of(bits));
+    graph.neighbours.push_back(ones);
 }
 
 // Rows 2 to n in free layout; the lower triangle must mirror the upper one. Each neighbour list
-// is gathered in one scratch list and copied out at its final size (a failed record is
+// is gathered in the scratch list and copied out at its final size (a failed record is
 // discarded, so its lists need not be complete).
 void read_later_rows(char_source& source, isomorphism_graph& graph) {
     const int n = graph.adjacency.front().size();
-    graph.adjacency.reserve(std::size_t(n));
-    graph.neighbours.reserve(std::size_t(n));
-    std::vector<int> ones;
-    ones.reserve(std::size_t(n));
+    std::vector<int>& ones = scratch().ones;
     for (int i = 2; i <= n; ++i) {
         graph.adjacency.emplace_back();
         graph.neighbours.emplace_back();

@@ -7,10 +7,24 @@
 
 namespace {
 
-// One table per search depth, made once per test: each candidate is tried on the next level's
-// table, overwritten in place, instead of on a fresh copy. Every level maps one more vertex,
-// so n + 1 levels suffice.
-using table_levels = std::vector<candidate_table>;
+// One table per search depth, each candidate tried on the next level's table, overwritten in
+// place, instead of on a fresh copy. A level is made when the search first reaches it: a search
+// that fails near the top of a large graph holds a few tables, not n + 1 of n^2 bits each.
+// Room for n + 1 entries is reserved up front (a few words each), so a level's reference stays
+// valid while deeper levels are added.
+class table_levels {
+  public:
+    explicit table_levels(int order) : order_(order) { levels_.reserve(std::size_t(order) + 1); }
+
+    candidate_table& operator[](std::size_t depth) {
+        while (levels_.size() <= depth) levels_.emplace_back(order_);
+        return levels_[depth];
+    }
+
+  private:
+    int order_;
+    std::vector<candidate_table> levels_;
+};
 
 int popcount(std::uint32_t word) {
     return __builtin_popcount(word);
@@ -103,8 +117,8 @@ bool isomorphic(graph_pair& pair) {
     std::sort(second_sorted.begin(), second_sorted.end());
     if (first_sorted != second_sorted) return false;
 
-    table_levels levels(std::size_t(n) + 1, candidate_table(n));
-    candidate_table& table = levels.front();
+    table_levels levels(n);
+    candidate_table& table = levels[0];
     pair.mapping.assign(std::size_t(n), -1);
     for (int v = 0; v < n; ++v) {
         const bool loop = pair.first.has_loop(v);
@@ -122,8 +136,8 @@ bool isomorphic(graph_pair& pair) {
 }
 
 bool extend_mapping(graph_pair& pair, const candidate_table& table) {
-    table_levels levels(std::size_t(pair.order) + 1, candidate_table(pair.order));
-    levels.front() = table;
+    table_levels levels(pair.order);
+    levels[0] = table;
     return extend(pair, levels, 0);
 }
 

@@ -53,7 +53,8 @@ struct candidate_table {
 // of the same degree and the same loop status. The search maps the unmapped vertex with the
 // fewest candidates (lowest index on ties), tries its targets in ascending order, narrows its
 // neighbours' candidates to the image's neighbours and takes the image from every other
-// vertex; exponential in the worst case. Throws "Computing stopped".
+// vertex; exponential in the worst case. Holds one table of n^2 bits per search level it
+// reaches. Throws "Computing stopped".
 bool isomorphic(graph_pair& pair);
 
 // Completes the partial mapping of pair under table, as isomorphic's search does; table is not

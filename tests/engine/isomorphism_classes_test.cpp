@@ -307,9 +307,23 @@ TEST(IsomorphismClasses, StopWhileListing) {
     std::ostringstream out;
     EXPECT_EQ(thrown_text([&] { isomorphism_classes(&window, in, out, true); }),
               "Computing stopped");
-    // The one-member class line has no poll; the next is before the first matrix entry.
-    EXPECT_EQ(out.str(),
-              "Equivalence classes are :\n\n{1,2}\n{3}\n\n\nThe represents are : \n\n1\n\n");
+    // Every class line polls, one-member lines too.
+    EXPECT_EQ(out.str(), "Equivalence classes are :\n\n{1,2}\n");
+    EXPECT_EQ(window.lines.back(), "{1,2}");
+}
+
+// Classes of one graph each have no members after the first to poll for; the line itself is
+// polled for, so the listing still ends at a stop.
+TEST(IsomorphismClasses, StopWhileListingOneGraphClasses) {
+    scoped_workspace workspace;
+    stopping_sink window("{2}");
+    std::istringstream in(iso_test::record_text(1, iso_test::path(3)) +
+                          iso_test::record_text(2, iso_test::cycle(3)) +
+                          iso_test::record_text(3, iso_test::star(4)));
+    std::ostringstream out;
+    EXPECT_EQ(thrown_text([&] { isomorphism_classes(&window, in, out, true); }),
+              "Computing stopped");
+    EXPECT_EQ(out.str(), "Equivalence classes are :\n\n{1}\n{2}\n");
 }
 
 // Every labelled graph on 6 vertices, relabelled at random, the copies shuffled into one

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
@@ -9,6 +12,51 @@
 #include "isomorphism/isomorphism_test.h"
 #include "isomorphism_helpers.h"
 #include "test_support.h"
+
+// Bytes held through operator new in this test program, and the most held at once since the
+// last reset, so a test can see how much a search takes.
+namespace {
+std::atomic<long long> held_bytes{0};
+std::atomic<long long> peak_bytes{0};
+
+void* counted_allocation(std::size_t size) {
+    // The size sits in front of the block, so the matching delete can give it back.
+    void* block = std::malloc(size + sizeof(std::max_align_t));
+    if (!block) throw std::bad_alloc();
+    *static_cast<std::size_t*>(block) = size;
+    const long long now = held_bytes += (long long)size;
+    long long peak = peak_bytes.load();
+    while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
+    }
+    return static_cast<char*>(block) + sizeof(std::max_align_t);
+}
+
+void counted_release(void* p) {
+    if (!p) return;
+    void* block = static_cast<char*>(p) - sizeof(std::max_align_t);
+    held_bytes -= (long long)*static_cast<std::size_t*>(block);
+    std::free(block);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return counted_allocation(size);
+}
+void* operator new[](std::size_t size) {
+    return counted_allocation(size);
+}
+void operator delete(void* p) noexcept {
+    counted_release(p);
+}
+void operator delete[](void* p) noexcept {
+    counted_release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    counted_release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    counted_release(p);
+}
 
 namespace {
 
@@ -313,6 +361,27 @@ TEST(IsomorphismTest, ExtendMappingLeavesTableAndFailedEntriesAlone) {
             }
     EXPECT_TRUE(extend_mapping(same, narrowed));
     EXPECT_EQ(same.mapping, (std::vector<int>{3, 2, 1, 0, 5, 4}));
+}
+
+// A cycle against disjoint triangles fails a few levels down for every image of its first
+// vertex. Tables for all n + 1 levels (n^2 bits each, about 125 MB here) were made before the
+// search began; now only the levels reached are.
+TEST(IsomorphismTest, SearchHoldsOnlyTheLevelsItReaches) {
+    const int n = 999;
+    matrix triangles = iso_test::empty_graph(n);
+    for (int t = 0; t < n; t += 3) {
+        iso_test::add_edge(triangles, t, t + 1);
+        iso_test::add_edge(triangles, t + 1, t + 2);
+        iso_test::add_edge(triangles, t, t + 2);
+    }
+    const isomorphism_graph cycle = iso_test::make_graph(1, iso_test::cycle(n));
+    const isomorphism_graph parts = iso_test::make_graph(2, triangles);
+    const long long table_bytes = (long long)n * bit_row::words_for(n) * 4;
+    peak_bytes = held_bytes.load();
+    const long long before = peak_bytes.load();
+    graph_pair pair(cycle, parts);
+    EXPECT_FALSE(isomorphic(pair));
+    EXPECT_LT(peak_bytes.load() - before, 16 * table_bytes);
 }
 
 TEST(IsomorphismTest, StopRequest) {

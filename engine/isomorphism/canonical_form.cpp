@@ -1,0 +1,236 @@
+#include "isomorphism/canonical_form.h"
+
+#include <nausparse.h>
+#include <nauty.h>
+#include <traces.h>
+
+#include <stdexcept>
+
+#include "core/stop.h"
+
+namespace {
+
+// nauty keeps its working arrays in thread-local storage and grows them on demand; they are
+// given back when the thread ends, so a pool's threads leave nothing behind.
+struct labelling_workspace {
+    std::vector<setword> graph;
+    std::vector<setword> canonical;
+    std::vector<int> lab;
+    std::vector<int> ptn;
+    std::vector<int> orbits;
+    std::vector<std::size_t> starts;
+    std::vector<int> degrees;
+    std::vector<int> ends;
+    std::vector<std::size_t> canonical_starts;
+    std::vector<int> canonical_degrees;
+    std::vector<int> canonical_ends;
+
+    ~labelling_workspace() {
+        nauty_freedyn();
+        nautil_freedyn();
+        naugraph_freedyn();
+        nausparse_freedyn();
+        traces_freedyn();
+    }
+};
+
+thread_local labelling_workspace workspace;
+
+// Called by nauty at every node of its search tree. nauty can only be stopped through its
+// process-wide kill request; every thread sees the same stop request, so that suits.
+void poll_in_search(graph*, int*, int*, int, int, int, int, int, int) {
+    if (stop_flag.load(std::memory_order_relaxed)) nauty_kill_request = 1;
+}
+
+optionblk labelling_options() {
+    // The library must have been built for the header's word size and version; nauty ends the
+    // program with a message otherwise, before any certificate could be wrong.
+    nauty_check(WORDSIZE, 1, 1, NAUTYVERSIONID);
+    DEFAULTOPTIONS_GRAPH(options);
+    options.getcanon = TRUE;
+    options.defaultptn = FALSE;  // the cells are the loop colours
+    options.usernodeproc = poll_in_search;
+    return options;
+}
+
+TracesOptions sparse_labelling_options() {
+    nauty_check(WORDSIZE, 1, 1, NAUTYVERSIONID);
+    DEFAULTOPTIONS_TRACES(options);
+    options.getcanon = TRUE;
+    options.defaultptn = FALSE;
+    return options;
+}
+
+// Up to this order the rows fit a few words and the dense labelling is the faster one.
+constexpr int largest_dense_order = 128;
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t value) {
+    h ^= value + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+// The loop-free part as nauty's rows: bit 0 of a set is the high bit of its first word.
+void fill_graph(const isomorphism_graph& g, int m, std::vector<setword>& rows) {
+    const int n = g.order();
+    rows.assign(std::size_t(m) * std::size_t(n), 0);
+    for (int v = 0; v < n; ++v) {
+        const bit_row& row = g.adjacency[std::size_t(v)];
+        const std::uint32_t* words = row.words();
+        set* target = GRAPHROW(rows.data(), v, m);
+        for (int k = 0; k < bit_row::words_for(n); ++k) {
+            for (std::uint32_t bits = words[k]; bits; bits &= bits - 1) {
+                const int u = k * bit_row::word_bits + __builtin_ctz(bits);
+                if (u != v) ADDELEMENT(target, u);
+            }
+        }
+    }
+}
+
+// The loop-free part as neighbour lists, each in ascending order.
+void fill_lists(const isomorphism_graph& g, labelling_workspace& w) {
+    const int n = g.order();
+    w.starts.resize(std::size_t(n));
+    w.degrees.resize(std::size_t(n));
+    w.ends.clear();
+    for (int v = 0; v < n; ++v) {
+        w.starts[std::size_t(v)] = w.ends.size();
+        const std::uint32_t* words = g.adjacency[std::size_t(v)].words();
+        for (int k = 0; k < bit_row::words_for(n); ++k) {
+            for (std::uint32_t bits = words[k]; bits; bits &= bits - 1) {
+                const int u = k * bit_row::word_bits + __builtin_ctz(bits);
+                if (u != v) w.ends.push_back(u);
+            }
+        }
+        w.degrees[std::size_t(v)] = int(w.ends.size() - w.starts[std::size_t(v)]);
+    }
+}
+
+// nauty's view of lists held in vectors. Their lengths are given as they are, so nauty never
+// needs to enlarge (and so free) them.
+sparsegraph lists_of(int n, std::vector<std::size_t>& starts, std::vector<int>& degrees,
+                     std::vector<int>& ends, std::size_t edges) {
+    if (ends.empty()) ends.push_back(0);
+    sparsegraph g;
+    g.nde = edges;
+    g.v = starts.data();
+    g.nv = n;
+    g.d = degrees.data();
+    g.e = ends.data();
+    g.w = nullptr;
+    g.vlen = starts.size();
+    g.dlen = degrees.size();
+    g.elen = ends.size();
+    g.wlen = 0;
+    return g;
+}
+
+// Vertices without a loop form the first cell, those with one the second, each in ascending
+// order; returns the number of loops.
+int colour_cells(const isomorphism_graph& g, std::vector<int>& lab, std::vector<int>& ptn) {
+    const int n = g.order();
+    lab.resize(std::size_t(n));
+    ptn.assign(std::size_t(n), 1);
+    int front = 0;
+    for (int v = 0; v < n; ++v)
+        if (!g.has_loop(v)) lab[std::size_t(front++)] = v;
+    const int loops = n - front;
+    for (int v = 0, back = front; v < n; ++v)
+        if (g.has_loop(v)) lab[std::size_t(back++)] = v;
+    if (front > 0) ptn[std::size_t(front - 1)] = 0;
+    ptn[std::size_t(n - 1)] = 0;
+    return loops;
+}
+
+// Runs a labelling until it finishes. An abort without a stop request comes from a kill
+// request left by the stop of an earlier computation.
+template <class Labelling>
+void run_to_the_end(Labelling labelling) {
+    for (;;) {
+        if (nauty_kill_request) nauty_kill_request = 0;
+        statsblk stats;
+        labelling(stats);
+        poll_stop();
+        if (stats.errstatus == NAUABORTED || stats.errstatus == NAUKILLED) continue;
+        if (stats.errstatus != 0) throw std::runtime_error("nauty: canonical labelling failed");
+        return;
+    }
+}
+
+// Dense rows, m words each: the canonical rows are the certificate.
+void dense_form(const isomorphism_graph& graph, std::vector<std::uint64_t>& words) {
+    static const optionblk options = labelling_options();
+    labelling_workspace& w = workspace;
+    const int n = graph.order();
+    const int m = SETWORDSNEEDED(n);
+    fill_graph(graph, m, w.graph);
+    w.canonical.resize(w.graph.size());
+    w.orbits.resize(std::size_t(n));
+    int loops = 0;
+    run_to_the_end([&](statsblk& stats) {
+        loops = colour_cells(graph, w.lab, w.ptn);
+        optionblk run_options = options;
+        densenauty(w.graph.data(), w.lab.data(), w.ptn.data(), w.orbits.data(), &run_options,
+                   &stats, m, n, w.canonical.data());
+    });
+    words.push_back(std::uint64_t(loops));
+    words.insert(words.end(), w.canonical.begin(), w.canonical.end());
+}
+
+// Neighbour lists, labelled by Traces, nauty's companion for large graphs: nauty takes
+// minutes on a few thousand disjoint triangles, Traces a millisecond. The canonical lists,
+// sorted, with each vertex's degree in front, are the certificate. Traces has no hook for a
+// stop; the polls before and after it serve.
+void sparse_form(const isomorphism_graph& graph, std::vector<std::uint64_t>& words) {
+    static const TracesOptions options = sparse_labelling_options();
+    labelling_workspace& w = workspace;
+    const int n = graph.order();
+    fill_lists(graph, w);
+    const std::size_t edges = w.ends.size();
+    w.canonical_starts.resize(std::size_t(n));
+    w.canonical_degrees.resize(std::size_t(n));
+    w.canonical_ends.resize(edges ? edges : 1);
+    w.orbits.resize(std::size_t(n));
+    sparsegraph g = lists_of(n, w.starts, w.degrees, w.ends, edges);
+    sparsegraph canonical =
+        lists_of(n, w.canonical_starts, w.canonical_degrees, w.canonical_ends, edges);
+    const int loops = colour_cells(graph, w.lab, w.ptn);
+    TracesOptions run_options = options;
+    TracesStats stats;
+    Traces(&g, w.lab.data(), w.ptn.data(), w.orbits.data(), &run_options, &stats, &canonical);
+    poll_stop();
+    if (stats.errstatus != 0) throw std::runtime_error("Traces: canonical labelling failed");
+    sortlists_sg(&canonical);
+    words.push_back(std::uint64_t(loops));
+    for (int v = 0; v < n; ++v) {
+        const int degree = canonical.d[v];
+        words.push_back(std::uint64_t(degree));
+        const int* list = canonical.e + canonical.v[v];
+        words.insert(words.end(), list, list + degree);
+    }
+}
+
+}  // namespace
+
+void canonical_certificate(const isomorphism_graph& graph, certificate& result) {
+    poll_stop();
+    const int n = graph.order();
+    std::vector<std::uint64_t>& words = result.words_;
+    words.clear();
+    // The order comes first, so the two forms, each used for its own orders, never meet.
+    words.push_back(std::uint64_t(n));
+    if (n == 0)
+        words.push_back(0);
+    else if (n <= largest_dense_order)
+        dense_form(graph, words);
+    else
+        sparse_form(graph, words);
+    std::uint64_t h = 0;
+    for (const std::uint64_t word : words) h = mix(h, word);
+    result.hash_ = std::size_t(h);
+}
+
+certificate canonical_certificate(const isomorphism_graph& graph) {
+    certificate result;
+    canonical_certificate(graph, result);
+    return result;
+}

@@ -1,0 +1,267 @@
+#include "isomorphism/canonical_form.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/stop.h"
+#include "isomorphism/class_builder.h"
+#include "isomorphism/isomorphism_test.h"
+#include "isomorphism_helpers.h"
+#include "reference/isomorphism_reference.h"
+#include "test_support.h"
+
+namespace {
+
+using iso_test::matrix;
+
+// A relabelling that keeps row 1 free of a loop, as the reader demands.
+matrix relabelled_copy(const matrix& m, std::mt19937& rng) {
+    matrix copy;
+    do copy = iso_test::relabel(m, iso_test::random_permutation(int(m.size()), rng));
+    while (iso_test::loop_on_first(copy));
+    return copy;
+}
+
+// The isomorphism test, which decides the same relation by search.
+bool test_says_isomorphic(const isomorphism_graph& a, const isomorphism_graph& b) {
+    graph_pair pair(a, b);
+    return isomorphic(pair);
+}
+
+// Every graph on 6 vertices: certificates equal exactly within the 156 types.
+TEST(CanonicalCertificate, EqualExactlyForIsomorphicGraphsOnSixVertices) {
+    const iso_test::labelled_graphs six(6);
+    std::vector<certificate> by_type(six.first.size());
+    std::vector<bool> seen(six.first.size(), false);
+    std::vector<std::size_t> hashes;
+    for (std::uint32_t code = 0; code < six.class_of.size(); ++code) {
+        const certificate c = canonical_certificate(iso_test::make_graph(1, six.graph(code)));
+        const std::size_t type = std::size_t(six.class_of[code]);
+        if (!seen[type]) {
+            seen[type] = true;
+            by_type[type] = c;
+        }
+        ASSERT_EQ(c, by_type[type]) << "code " << code;
+        EXPECT_EQ(c.hash(), by_type[type].hash());
+    }
+    for (std::size_t a = 0; a < by_type.size(); ++a)
+        for (std::size_t b = a + 1; b < by_type.size(); ++b)
+            ASSERT_NE(by_type[a], by_type[b]) << a << " " << b;
+}
+
+struct pair_case {
+    const char* name;
+    matrix first;
+    matrix second;
+    bool same;
+};
+
+matrix with_loops(matrix m, std::initializer_list<int> vertices) {
+    for (int v : vertices) m[std::size_t(v)][std::size_t(v)] = 1;
+    return m;
+}
+
+// n / 3 disjoint triangles: many small components, which take the dense labelling minutes at
+// a few thousand vertices.
+matrix triangles(int n) {
+    matrix m = iso_test::empty_graph(n);
+    for (int t = 0; t + 2 < n; t += 3) {
+        iso_test::add_edge(m, t, t + 1);
+        iso_test::add_edge(m, t + 1, t + 2);
+        iso_test::add_edge(m, t, t + 2);
+    }
+    return m;
+}
+
+TEST(CanonicalCertificate, Cases) {
+    const pair_case cases[] = {
+        {"one vertex", iso_test::empty_graph(1), iso_test::empty_graph(1), true},
+        {"orders differ", iso_test::empty_graph(2), iso_test::empty_graph(3), false},
+        {"cycle and two triangles", iso_test::cycle(6), iso_test::two_triangles(), false},
+        {"path and star", iso_test::path(4), iso_test::star(4), false},
+        {"loop against no loop", with_loops(iso_test::path(3), {1}), iso_test::path(3), false},
+        {"loop at the middle against loop at an end", with_loops(iso_test::path(3), {1}),
+         with_loops(iso_test::path(3), {2}), false},
+        {"loops moved with the relabelling", with_loops(iso_test::path(4), {1, 3}),
+         iso_test::relabel(with_loops(iso_test::path(4), {1, 3}), {0, 2, 1, 3}), true},
+        {"two loops against an edge", with_loops(iso_test::empty_graph(3), {1, 2}),
+         iso_test::from_edges(3, {{1, 2}}), false},
+        {"order 65, a word and a bit", iso_test::cycle(65),
+         iso_test::relabel(iso_test::cycle(65), iso_test::random_permutation(
+                                                    65,
+                                                    *[] {
+                                                        static std::mt19937 rng(65);
+                                                        return &rng;
+                                                    }())),
+         true},
+        {"order 600, a cycle against disjoint triangles", iso_test::cycle(600), triangles(600),
+         false},
+        {"order 300, disjoint triangles relabelled", triangles(300),
+         [] {
+             std::mt19937 rng(300);
+             return iso_test::relabel(triangles(300), iso_test::random_permutation(300, rng));
+         }(),
+         true},
+        {"order 130, two cycles against one", iso_test::cycle(130),
+         [] {
+             matrix m = iso_test::empty_graph(130);
+             for (int v = 0; v < 65; ++v) iso_test::add_edge(m, v, (v + 1) % 65);
+             for (int v = 0; v < 65; ++v) iso_test::add_edge(m, 65 + v, 65 + (v + 1) % 65);
+             return m;
+         }(),
+         false},
+    };
+    for (const pair_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const isomorphism_graph a = iso_test::make_graph(1, c.first);
+        const isomorphism_graph b = iso_test::make_graph(2, c.second);
+        EXPECT_EQ(canonical_certificate(a) == canonical_certificate(b), c.same);
+        EXPECT_EQ(test_says_isomorphic(a, b), c.same);
+    }
+}
+
+TEST(CanonicalCertificate, GraphWithoutVertices) {
+    const isomorphism_graph none;
+    EXPECT_EQ(canonical_certificate(none), canonical_certificate(none));
+    EXPECT_NE(canonical_certificate(none), canonical_certificate(iso_test::make_graph(1, {{0}})));
+}
+
+// Random graphs of orders 1 to 70, with and without loops, against relabelled copies and
+// against their 2-switched near misses: the certificates agree with the isomorphism test.
+TEST(CanonicalCertificate, AgreesWithTheIsomorphismTest) {
+    std::mt19937 rng(4711);
+    for (int round = 0; round < 400; ++round) {
+        const int n = 1 + int(rng() % (round % 10 ? 70 : 200));
+        const matrix m =
+            iso_test::random_graph(n, 100 + int(rng() % 800), rng, round % 3 == 0 ? 300 : 0);
+        matrix other = relabelled_copy(m, rng);
+        if (round % 2 && n >= 4) {  // a 2-switch keeps every degree
+            for (int tries = 0; tries < 50; ++tries) {
+                const std::vector<int> p = iso_test::random_permutation(n, rng);
+                const std::size_t a = std::size_t(p[0]), b = std::size_t(p[1]),
+                                  c = std::size_t(p[2]), d = std::size_t(p[3]);
+                if (other[a][b] && other[c][d] && !other[a][c] && !other[b][d]) {
+                    other[a][b] = other[b][a] = other[c][d] = other[d][c] = 0;
+                    other[a][c] = other[c][a] = other[b][d] = other[d][b] = 1;
+                    break;
+                }
+            }
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + ", order " + std::to_string(n));
+        const isomorphism_graph a = iso_test::make_graph(1, m);
+        const isomorphism_graph b = iso_test::make_graph(2, other);
+        ASSERT_EQ(canonical_certificate(a) == canonical_certificate(b), test_says_isomorphic(a, b));
+    }
+}
+
+// Many threads at once give each graph the certificate one thread gives it.
+TEST(CanonicalCertificate, SameOnEveryThread) {
+    std::mt19937 rng(99);
+    std::vector<isomorphism_graph> graphs;
+    for (int k = 0; k < 400; ++k) {
+        // Both labellings: dense rows up to order 128, neighbour lists beyond.
+        const int n = 1 + int(rng() % (k % 4 ? 90 : 260));
+        graphs.push_back(iso_test::make_graph(k, iso_test::random_graph(n, 500, rng, 100)));
+    }
+    std::vector<certificate> alone;
+    for (const isomorphism_graph& g : graphs) alone.push_back(canonical_certificate(g));
+    constexpr int threads = 8;
+    std::vector<std::vector<certificate>> found(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (std::size_t k = 0; k < graphs.size(); ++k)
+                found[std::size_t(t)].push_back(
+                    canonical_certificate(graphs[(k + std::size_t(t) * 37) % graphs.size()]));
+        });
+    for (std::thread& w : workers) w.join();
+    for (int t = 0; t < threads; ++t)
+        for (std::size_t k = 0; k < graphs.size(); ++k)
+            ASSERT_EQ(found[std::size_t(t)][k], alone[(k + std::size_t(t) * 37) % graphs.size()]);
+}
+
+TEST(CanonicalCertificate, StopRequest) {
+    scoped_workspace workspace;  // clears the flag again afterwards
+    const isomorphism_graph g = iso_test::make_graph(1, iso_test::cycle(5));
+    const certificate before = canonical_certificate(g);
+    stop_flag = true;
+    EXPECT_EQ(thrown_text([&] { canonical_certificate(g); }), "Computing stopped");
+    stop_flag = false;
+    EXPECT_EQ(canonical_certificate(g), before);  // nothing of the stop is left behind
+}
+
+// The builder against the plain rule, each graph tested against every class in turn, on random
+// lists with relabelled copies, loops and several orders.
+TEST(ClassBuilder, SameClassesAsTestingEveryClassInTurn) {
+    std::mt19937 rng(2718);
+    for (int list = 0; list < 6; ++list) {
+        SCOPED_TRACE("list " + std::to_string(list));
+        std::vector<matrix> matrices;
+        for (int k = 0; k < 250; ++k) {
+            if (!matrices.empty() && rng() % 3 == 0) {
+                matrices.push_back(relabelled_copy(matrices[rng() % matrices.size()], rng));
+            } else {
+                const int n = 1 + int(rng() % (list < 3 ? 7 : 30));
+                matrices.push_back(
+                    iso_test::random_graph(n, 200 + int(rng() % 600), rng, list % 2 ? 250 : 0));
+            }
+        }
+        std::vector<isomorphism_graph> graphs;
+        for (std::size_t k = 0; k < matrices.size(); ++k)
+            graphs.push_back(iso_test::make_graph(int(k) + 1, matrices[k]));
+
+        std::vector<std::size_t> representatives;
+        std::vector<std::vector<int>> expected;
+        std::vector<std::size_t> expected_index;
+        for (std::size_t g = 0; g < graphs.size(); ++g) {
+            std::size_t c = 0;
+            while (c < representatives.size()) {
+                graph_pair pair(graphs[g], graphs[representatives[c]]);
+                if (reference::isomorphic(pair)) break;
+                ++c;
+            }
+            if (c == representatives.size()) {
+                representatives.push_back(g);
+                expected.push_back({});
+            }
+            expected[c].push_back(graphs[g].id);
+            expected_index.push_back(c);
+        }
+
+        class_builder with_members(true);
+        class_builder without_members(false);
+        for (std::size_t g = 0; g < graphs.size(); ++g) {
+            const certificate c = canonical_certificate(graphs[g]);
+            isomorphism_graph copy = graphs[g];
+            EXPECT_EQ(with_members.add(isomorphism_graph(graphs[g]), c), expected_index[g]);
+            EXPECT_EQ(without_members.add(std::move(copy), c), expected_index[g]);
+        }
+        EXPECT_EQ(with_members.member_ids(), expected);
+        EXPECT_TRUE(without_members.member_ids().empty());
+        ASSERT_EQ(with_members.class_count(), representatives.size());
+        for (std::size_t c = 0; c < representatives.size(); ++c) {
+            EXPECT_EQ(with_members.representatives()[c], graphs[representatives[c]]);
+            EXPECT_EQ(without_members.representatives()[c], graphs[representatives[c]]);
+        }
+        EXPECT_LT(representatives.size(), graphs.size());
+    }
+}
+
+// A caller may stream every graph through one record: only a founder is taken.
+TEST(ClassBuilder, OnlyAFounderIsMovedFrom) {
+    class_builder classes(false);
+    isomorphism_graph record = iso_test::make_graph(7, iso_test::path(3));
+    EXPECT_EQ(classes.add(std::move(record), canonical_certificate(record)), 0u);
+    record = iso_test::make_graph(8, iso_test::relabel(iso_test::path(3), {1, 0, 2}));
+    const isomorphism_graph kept = record;
+    EXPECT_EQ(classes.add(std::move(record), canonical_certificate(record)), 0u);
+    EXPECT_EQ(record, kept);
+    EXPECT_EQ(classes.class_count(), 1u);
+    EXPECT_EQ(classes.representatives().front().id, 7);
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// The isomorphism stage on every core against the graph-by-graph stage it replaced: the same
+// output bytes, log and failure text for random lists, bad records and stops at many points,
+// with one worker and with many.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <random>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "core/parallel.h"
+#include "core/stop.h"
+#include "isomorphism/canonical_form.h"
+#include "isomorphism/class_builder.h"
+#include "isomorphism/isomorphism_classes.h"
+#include "isomorphism_helpers.h"
+#include "reference/isomorphism_reference.h"
+#include "test_support.h"
+
+namespace {
+
+using iso_test::matrix;
+using stage = void (*)(progress_sink*, std::istream&, std::ostream&, bool);
+
+// Records the log as it happens, undo included, and requests a stop when a given line is
+// added.
+class event_sink : public progress_sink {
+  public:
+    explicit event_sink(std::string trigger) : trigger_(std::move(trigger)) {}
+    void append_line(const std::string& text) override {
+        events.push_back("+" + text);
+        if (text == trigger_) stop_flag = true;
+    }
+    void undo_line() override { events.push_back("-"); }
+    std::vector<std::string> events;
+
+  private:
+    std::string trigger_;
+};
+
+// Keeps what is written and requests a stop once the text reaches a given length.
+class stopping_buffer : public std::streambuf {
+  public:
+    explicit stopping_buffer(std::size_t stop_at) : stop_at_(stop_at) {}
+    std::string text;
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) add(std::string(1, traits_type::to_char_type(c)));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        add(std::string(s, std::size_t(n)));
+        return n;
+    }
+
+  private:
+    void add(const std::string& part) {
+        text += part;
+        if (text.size() >= stop_at_) stop_flag = true;
+    }
+    std::size_t stop_at_;
+};
+
+struct outcome {
+    std::string output;
+    std::vector<std::string> events;
+    std::string failure;
+};
+
+outcome run(stage s, const std::string& input, bool list_classes, const std::string& trigger = "",
+            std::size_t stop_at = std::string::npos) {
+    stop_flag = false;
+    event_sink window(trigger);
+    stopping_buffer buffer(stop_at);
+    std::istringstream in(input);
+    std::ostream out(&buffer);
+    outcome result;
+    result.failure = thrown_text([&] { s(&window, in, out, list_classes); });
+    stop_flag = false;
+    result.output = buffer.text;
+    result.events = window.events;
+    return result;
+}
+
+void expect_same(const outcome& fast, const outcome& plain) {
+    EXPECT_EQ(fast.failure, plain.failure);
+    EXPECT_EQ(fast.output, plain.output);
+    EXPECT_EQ(fast.events, plain.events);
+}
+
+matrix relabelled_copy(const matrix& m, std::mt19937& rng) {
+    matrix copy;
+    do copy = iso_test::relabel(m, iso_test::random_permutation(int(m.size()), rng));
+    while (iso_test::loop_on_first(copy));
+    return copy;
+}
+
+// count graphs, about a third of them relabelled copies of earlier ones; orders mostly small,
+// a few up to largest; loops on some.
+std::vector<matrix> random_list(int count, int largest, std::mt19937& rng) {
+    std::vector<matrix> list;
+    for (int k = 0; k < count; ++k) {
+        if (!list.empty() && rng() % 3 == 0) {
+            list.push_back(relabelled_copy(list[rng() % list.size()], rng));
+        } else {
+            const int n = rng() % 10 == 0 ? 1 + int(rng() % largest) : 1 + int(rng() % 7);
+            list.push_back(
+                iso_test::random_graph(n, 200 + int(rng() % 600), rng, rng() % 4 == 0 ? 300 : 0));
+        }
+    }
+    return list;
+}
+
+std::string list_text(const std::vector<matrix>& list, std::mt19937& rng) {
+    std::string text;
+    for (const matrix& m : list) text += iso_test::record_text(int(rng() % 200) - 20, m);
+    return text;
+}
+
+class IsomorphismAgreement : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override { set_worker_count(GetParam()); }
+    void TearDown() override {
+        set_worker_count(0);
+        stop_flag = false;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Workers, IsomorphismAgreement, ::testing::Values(1, 2, 8));
+
+TEST_P(IsomorphismAgreement, RandomLists) {
+    std::mt19937 rng(1234);
+    for (int list = 0; list < 8; ++list) {
+        SCOPED_TRACE("list " + std::to_string(list));
+        const std::string input =
+            list_text(list == 0 ? random_list(60, 70, rng) : random_list(150, 20, rng), rng);
+        for (bool list_classes : {true, false}) {
+            SCOPED_TRACE(list_classes ? "full form" : "representatives only");
+            expect_same(run(isomorphism_classes, input, list_classes),
+                        run(reference::isomorphism_classes, input, list_classes));
+        }
+    }
+}
+
+TEST_P(IsomorphismAgreement, BadRecords) {
+    std::mt19937 rng(77);
+    const char* bad[] = {"4\n0 1 1\n1 0 1\n0 1 0\n", "x\n", "5\n0 2\n", "6\n0 1\n1"};
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::vector<matrix> list = random_list(60, 12, rng);
+        std::string input;
+        const std::size_t at = rng() % list.size();
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (k == at) input += bad[round % 4];
+            input += iso_test::record_text(int(k), list[k]);
+        }
+        expect_same(run(isomorphism_classes, input, true),
+                    run(reference::isomorphism_classes, input, true));
+    }
+}
+
+// Stops requested at log lines where both stages have a poll before their next step: the
+// " done" lines, the progress line of a graph that joins a class (both compare it with that
+// class), and the class lines.
+TEST_P(IsomorphismAgreement, StopsAtLogLines) {
+    std::mt19937 rng(555);
+    const std::string input = list_text(random_list(80, 12, rng), rng);
+    const outcome whole = run(reference::isomorphism_classes, input, true);
+    ASSERT_EQ(whole.failure, "<no failure>");
+    std::vector<std::string> triggers;
+    for (const std::string& event : whole.events)
+        if (event != "-" && event.find(" ...") == std::string::npos) triggers.push_back(event);
+    // Graph numbers repeat in the list, so a trigger stops at its first occurrence.
+    for (std::size_t k = 0; k < whole.events.size(); ++k)
+        if (whole.events[k].size() > 9 &&
+            whole.events[k].compare(whole.events[k].size() - 9, 9, " ... done") == 0)
+            triggers.push_back(whole.events[k].substr(1));
+    std::size_t tried = 0;
+    for (const std::string& trigger : triggers) {
+        if (trigger.empty()) continue;
+        SCOPED_TRACE("stop at " + trigger);
+        const outcome plain = run(reference::isomorphism_classes, input, true, trigger);
+        expect_same(run(isomorphism_classes, input, true, trigger), plain);
+        ++tried;
+    }
+    EXPECT_GT(tried, 80u);
+}
+
+TEST_P(IsomorphismAgreement, StopAtTheProgressLineOfAJoiningGraph) {
+    // Graphs 1 and 2 found classes, 3 joins the first: both stages compare 3 with class 1.
+    const std::string input =
+        iso_test::record_text(1, iso_test::path(4)) + iso_test::record_text(2, iso_test::star(4)) +
+        iso_test::record_text(3, iso_test::relabel(iso_test::path(4), {3, 1, 0, 2})) +
+        iso_test::record_text(4, iso_test::cycle(4));
+    const outcome plain = run(reference::isomorphism_classes, input, true, "Graph 3 ...");
+    EXPECT_EQ(plain.events.back(), "+Graph 3 ...");
+    expect_same(run(isomorphism_classes, input, true, "Graph 3 ..."), plain);
+}
+
+// Stops requested when the output reaches a given length: inside the listing, inside
+// records, between a record and its spectrum and inside spectra.
+TEST_P(IsomorphismAgreement, StopsWhileWriting) {
+    std::mt19937 rng(808);
+    for (bool list_classes : {true, false}) {
+        SCOPED_TRACE(list_classes ? "full form" : "representatives only");
+        const std::string input = list_text(random_list(40, 9, rng), rng);
+        const std::size_t length =
+            run(reference::isomorphism_classes, input, list_classes).output.size();
+        ASSERT_GT(length, 1000u);
+        for (std::size_t stop_at = 1; stop_at < length; stop_at += 1 + rng() % 61) {
+            SCOPED_TRACE("stop at byte " + std::to_string(stop_at));
+            expect_same(run(isomorphism_classes, input, list_classes, "", stop_at),
+                        run(reference::isomorphism_classes, input, list_classes, "", stop_at));
+        }
+    }
+}
+
+// The writer the extensions computation calls with the representatives it gathered in a class
+// builder: the representatives-only form of the stage, also after a stop while writing.
+TEST_P(IsomorphismAgreement, RepresentativesWrittenFromAClassBuilder) {
+    std::mt19937 rng(2024);
+    const std::vector<matrix> list = random_list(50, 10, rng);
+    std::string input;
+    for (std::size_t k = 0; k < list.size(); ++k) input += iso_test::record_text(int(k), list[k]);
+    const auto write = [&](std::size_t stop_at) {
+        class_builder classes(false);
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            isomorphism_graph graph = iso_test::make_graph(int(k), list[k]);
+            const certificate c = canonical_certificate(graph);
+            classes.add(std::move(graph), c);
+        }
+        stop_flag = false;
+        stopping_buffer buffer(stop_at);
+        std::ostream out(&buffer);
+        const std::string failure =
+            thrown_text([&] { write_representatives(classes.representatives(), true, out); });
+        stop_flag = false;
+        return failure + "|" + buffer.text;
+    };
+    const outcome whole = run(reference::isomorphism_classes, input, false);
+    EXPECT_EQ(write(std::string::npos), "<no failure>|" + whole.output);
+    for (std::size_t stop_at = 1; stop_at < whole.output.size(); stop_at += 1 + rng() % 97) {
+        SCOPED_TRACE("stop at byte " + std::to_string(stop_at));
+        const outcome plain = run(reference::isomorphism_classes, input, false, "", stop_at);
+        EXPECT_EQ(write(stop_at), plain.failure + "|" + plain.output);
+    }
+}
+
+// A stop reaches the workers wherever the stage is: it ends long before the list is done.
+TEST_P(IsomorphismAgreement, StopsSoonWhileTheWorkersAreBusy) {
+    std::mt19937 rng(31);
+    std::string input;
+    for (int k = 0; k < 3000; ++k)
+        input += iso_test::record_text(k, iso_test::random_graph(24, 500, rng));
+    for (const int wait_ms : {5, 60, 250}) {
+        SCOPED_TRACE("stop after " + std::to_string(wait_ms) + " ms");
+        stop_flag = false;
+        std::istringstream in(input);
+        std::ostringstream out;
+        auto running = std::async(std::launch::async, [&] {
+            return thrown_text([&] { isomorphism_classes(nullptr, in, out, false); });
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+        const auto asked = std::chrono::steady_clock::now();
+        stop_flag = true;
+        const std::string text = running.get();
+        const auto latency = std::chrono::steady_clock::now() - asked;
+        if (text == "<no failure>") continue;  // a fast machine may finish first
+        EXPECT_EQ(text, "Computing stopped");
+        EXPECT_LT(latency, std::chrono::seconds(2));
+    }
+    stop_flag = false;
+}
+
+TEST_P(IsomorphismAgreement, StopBeforeAnything) {
+    const std::string input = iso_test::record_text(1, iso_test::path(4));
+    stop_flag = true;
+    std::istringstream in(input);
+    std::ostringstream out;
+    EXPECT_EQ(thrown_text([&] { isomorphism_classes(nullptr, in, out, true); }),
+              "Computing stopped");
+    EXPECT_EQ(out.str(), "");
+}
+
+}  // namespace
