@@ -32,6 +32,9 @@ void keep_as_latest(clique_graph g) {
     latest = std::move(g);
 }
 
+// Thrown by the line writer when its stream has failed, to end the search early.
+struct output_failed {};
+
 // Lines gathered in a buffer that goes out whole. The stream is flushed and checked each time,
 // so a full disk ends the search within one buffer of lines (or half a second when lines come
 // slowly) instead of at the close.
@@ -68,13 +71,11 @@ class line_writer final : public clique_sink {
         }
     }
 
-    // Everything out and checked.
-    void finish() { send(); }
-
-    // After a stop or failure: the lines found so far still reach the stream, as whole lines.
-    void salvage() noexcept {
+    // The lines still held go out; a failure is left in the stream's state. Also after a
+    // stop or another failure, so that the lines found so far reach the stream, whole.
+    void finish() noexcept {
         try {
-            if (used_) out_.write(buffer_.data(), std::streamsize(used_));
+            if (used_ && out_) out_.write(buffer_.data(), std::streamsize(used_));
             used_ = 0;
             out_.flush();
         } catch (...) {
@@ -90,7 +91,7 @@ class line_writer final : public clique_sink {
         used_ = 0;
         out_.flush();
         last_sent_ = std::chrono::steady_clock::now();
-        if (!out_) throw texts::output_not_written;
+        if (!out_) throw output_failed{};
     }
 
     std::ostream& out_;
@@ -102,9 +103,7 @@ class line_writer final : public clique_sink {
     std::chrono::steady_clock::time_point last_sent_;
 };
 
-}  // namespace
-
-void maximal_cliques(progress_sink* window, std::istream& in, clique_sink& out, bool standalone) {
+void run_stage(progress_sink* window, std::istream& in, clique_sink& out, bool standalone) {
     keep_as_latest({});
     if (window) window->append_line("Maximal cliques computing...");
     clique_graph g = read_clique_graph(in, standalone, independent_sets);
@@ -112,16 +111,27 @@ void maximal_cliques(progress_sink* window, std::istream& in, clique_sink& out, 
         clique_graph& g;
         ~keeper() { keep_as_latest(std::move(g)); }
     } keep{g};
-    search_maximal_independent_sets(g, out);
+    try {
+        search_maximal_independent_sets(g, out);
+    } catch (const output_failed&) {
+        // The callers check their stream after the stage, as they did when a failed write
+        // was found only there; the rest of the search would only be lost.
+    }
     if (window) window->append_line("Maximal cliques computed.");
+}
+
+}  // namespace
+
+void maximal_cliques(progress_sink* window, std::istream& in, clique_sink& out, bool standalone) {
+    run_stage(window, in, out, standalone);
 }
 
 void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out, bool standalone) {
     line_writer writer(out);
     try {
-        maximal_cliques(window, in, static_cast<clique_sink&>(writer), standalone);
+        run_stage(window, in, writer, standalone);
     } catch (...) {
-        writer.salvage();
+        writer.finish();
         throw;
     }
     writer.finish();

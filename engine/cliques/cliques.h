@@ -27,8 +27,9 @@ void compute_maximal_cliques(progress_sink* window, const char* input, const cha
 // computation calls: an input without any '0' then fails with
 // "There is no extensions for given data!" instead of "Warning: Illegal entries!".
 // The lines go out in blocks, each followed by a flush and a check of out: a failed write ends
-// the search with "Warning: Output file can not be written!". Every line is out and checked
-// before the call returns; after a stop or failure the lines found so far are out, whole.
+// the search at once and the call returns with out failed, for the caller's check of out to
+// report. Every line is out and flushed before the call returns; after a stop or failure the
+// lines found so far are out, whole.
 // Memory: O(n^2 / 8) bytes for the graph, taken as its rows are read.
 void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out, bool standalone);
 

@@ -245,4 +245,19 @@ TEST(MaximalCliquesAgreement, SameFilesFromTheEntry) {
     }
 }
 
+// A disk that is full from the start: the same failure and the same log.
+TEST(MaximalCliquesAgreement, SameOutcomeOnAFullDisk) {
+    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    scoped_workspace workspace;
+    const char* input = "workspace/cliques/egraph.txt";
+    write_file(input, random_graph(40, 700, 3, layout::tabs));
+    recording_sink slow_log;
+    const std::string slow_failure =
+        thrown_text([&] { reference::compute_maximal_cliques(&slow_log, input, "/dev/full"); });
+    recording_sink fast_log;
+    EXPECT_EQ(thrown_text([&] { compute_maximal_cliques(&fast_log, input, "/dev/full"); }),
+              slow_failure);
+    EXPECT_EQ(fast_log.lines, slow_log.lines);
+}
+
 }  // namespace

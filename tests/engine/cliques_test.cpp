@@ -324,8 +324,9 @@ TEST(MaximalCliques, FullOutputEndsTheSearchSoon) {
         std::istringstream in(graph);
         filling_buffer buffer(room);
         std::ostream out(&buffer);
-        EXPECT_EQ(thrown_text([&] { maximal_cliques(nullptr, in, out, true); }),
-                  texts::output_not_written);
+        // The stage leaves the report to its caller's check of the stream.
+        EXPECT_EQ(thrown_text([&] { maximal_cliques(nullptr, in, out, true); }), "<no failure>");
+        EXPECT_TRUE(out.fail());
         EXPECT_EQ(buffer.text, full.substr(0, room)) << "what was written stays";
         // One block of lines is offered after the failure at most, not the rest of the search.
         EXPECT_LT(buffer.offered_after_full, std::size_t(1) << 18);
@@ -449,6 +450,8 @@ TEST_F(ComputeMaximalCliques, FailsWhenTheOutputCannotBeWritten) {
     write_file(input, matrix_text(random_graph(20, 500, 5)));
     EXPECT_EQ(thrown_text([&] { compute_maximal_cliques(&sink, input, "/dev/full"); }),
               texts::output_not_written);
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{"Maximal cliques computing...",
+                                                    "Maximal cliques computed."}));
 }
 
 TEST_F(ComputeMaximalCliques, IllegalInputLeavesAnEmptyOutput) {
