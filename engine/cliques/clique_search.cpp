@@ -26,20 +26,23 @@ constexpr word bit(int v) {
     return word(1) << (v & 63);
 }
 
+// Words is the number of words per row when it is fixed at compile time, so that the loops
+// over a row unroll for the small orders that matter most; 0 reads it from the graph.
+template <int Words>
 class search {
   public:
     search(const clique_graph& g, clique_sink& out)
         : g_(g),
           out_(out),
           n_(g.order),
-          words_(g.words),
+          words_(Words ? Words : g.words),
           set_(std::size_t(words_), 0),
           taken_(std::size_t(words_), 0),
           dominated_(std::size_t(words_), 0),
-          members_(std::size_t(n_)) {
-        pending_sets_.reserve(std::size_t(n_) * std::size_t(words_));
-        pending_levels_.reserve(std::size_t(n_));
-    }
+          members_(std::size_t(n_)),
+          // At most one waiting branch per level: their levels rise from the bottom up.
+          pending_sets_(std::size_t(n_) * std::size_t(words_)),
+          pending_levels_(std::size_t(n_)) {}
 
     void run() {
         if (n_ == 0) return;
@@ -48,12 +51,11 @@ class search {
         for (;;) {
             descend(i);
             emit();
-            if (pending_levels_.empty()) return;
-            i = pending_levels_.back();
-            pending_levels_.pop_back();
-            const word* saved = pending_sets_.data() + pending_sets_.size() - std::size_t(words_);
-            for (int w = 0; w < words_; ++w) set_[w] = saved[w];
-            pending_sets_.resize(pending_sets_.size() - std::size_t(words_));
+            if (pending_ == 0) return;
+            --pending_;
+            i = pending_levels_[pending_];
+            const word* saved = pending_sets_.data() + pending_ * std::size_t(words_);
+            for (int w = 0; w < words(); ++w) set_[w] = saved[w];
         }
     }
 
@@ -64,8 +66,10 @@ class search {
         for (; i < n_ - 1; ++i) {
             poll_stop();
             const int x = i + 1;
-            const word* nx = g_.row(x);
-            const int used = (i >> 6) + 1;  // words that hold vertices 0..i
+            const word* nx = row(x);
+            // Words that hold vertices 0..i; all of them when their number is fixed, since the
+            // set has no member above i.
+            const int used = Words ? Words : (i >> 6) + 1;
             word any = 0;
             for (int w = 0; w < used; ++w) any |= taken_[w] = set_[w] & nx[w];
             if (!any) {
@@ -73,12 +77,10 @@ class search {
                 continue;
             }
             if (branch_with_x_stays(x, i, used)) {
-                const std::size_t at = pending_sets_.size();
-                pending_sets_.resize(at + std::size_t(words_));
-                word* saved = pending_sets_.data() + at;
-                for (int w = 0; w < words_; ++w) saved[w] = set_[w] & ~taken_[w];
+                word* saved = pending_sets_.data() + pending_ * std::size_t(words_);
+                for (int w = 0; w < words(); ++w) saved[w] = set_[w] & ~taken_[w];
                 saved[x >> 6] |= bit(x);
-                pending_levels_.push_back(x);
+                pending_levels_[pending_++] = x;
             }
         }
     }
@@ -89,14 +91,15 @@ class search {
         for (int w = 0; w < used; ++w) dominated_[w] = 0;
         for (int w = 0; w < used; ++w) {
             for (word rest = set_[w] & ~taken_[w]; rest; rest &= rest - 1) {
-                const word* nr = g_.row(w * 64 + __builtin_ctzll(rest));
+                const word* nr = row(w * 64 + __builtin_ctzll(rest));
                 for (int u = 0; u < used; ++u) dominated_[u] |= nr[u];
             }
         }
-        const word* nx = g_.row(x);
+        const word* nx = row(x);
         for (int w = 0; w < used; ++w) {
             word free = ~set_[w] & ~dominated_[w];
-            if (w == used - 1 && (i & 63) != 63) free &= bit(i + 1) - 1;
+            if (w == i >> 6 && (i & 63) != 63) free &= bit(i + 1) - 1;
+            if (w > i >> 6) free = 0;
             if (free & ~nx[w]) return false;
             for (; free; free &= free - 1) {
                 const int z = w * 64 + __builtin_ctzll(free);
@@ -107,7 +110,7 @@ class search {
     }
 
     bool has_neighbour_in_taken_above(int z, int used) const {
-        const word* nz = g_.row(z);
+        const word* nz = row(z);
         const int wz = z >> 6;
         if ((nz[wz] & taken_[wz]) >> (z & 63) >> 1) return true;
         for (int w = wz + 1; w < used; ++w)
@@ -118,11 +121,14 @@ class search {
     void emit() {
         poll_stop();  // a branch taken from the stack at the last vertex reaches here at once
         int count = 0;
-        for (int w = 0; w < words_; ++w)
+        for (int w = 0; w < words(); ++w)
             for (word rest = set_[w]; rest; rest &= rest - 1)
                 members_[std::size_t(count++)] = w * 64 + __builtin_ctzll(rest) + 1;
         out_.clique(members_.data(), count);
     }
+
+    int words() const { return Words ? Words : words_; }
+    const word* row(int v) const { return g_.rows.data() + std::size_t(v) * std::size_t(words()); }
 
     const clique_graph& g_;
     clique_sink& out_;
@@ -134,10 +140,22 @@ class search {
     std::vector<int> members_;
     std::vector<word> pending_sets_;  // words_ per waiting branch, the latest last
     std::vector<int> pending_levels_;
+    std::size_t pending_ = 0;
 };
 
 }  // namespace
 
 void search_maximal_independent_sets(const clique_graph& g, clique_sink& out) {
-    search(g, out).run();
+    switch (g.words) {
+        case 1:
+            return search<1>(g, out).run();
+        case 2:
+            return search<2>(g, out).run();
+        case 3:
+            return search<3>(g, out).run();
+        case 4:
+            return search<4>(g, out).run();
+        default:
+            return search<0>(g, out).run();
+    }
 }
