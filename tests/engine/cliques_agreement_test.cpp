@@ -3,13 +3,17 @@
 // stop.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cliques/cliques.h"
+#include "core/parallel.h"
 #include "core/stop.h"
 #include "core/texts.h"
 #include "reference/cliques_reference.h"
@@ -258,6 +262,94 @@ TEST(MaximalCliquesAgreement, SameOutcomeOnAFullDisk) {
     EXPECT_EQ(thrown_text([&] { compute_maximal_cliques(&fast_log, input, "/dev/full"); }),
               slow_failure);
     EXPECT_EQ(fast_log.lines, slow_log.lines);
+}
+
+// The search is split over the workers; whatever their number, the lines are the same.
+TEST(MaximalCliquesAgreement, SameLinesForAnyNumberOfWorkers) {
+    const struct {
+        int order;
+        int density;
+    } graphs[] = {{40, 500}, {41, 900}, {64, 700}, {65, 300}, {90, 500}, {130, 400}};
+    for (const auto& c : graphs) {
+        const std::string graph = random_graph(c.order, c.density, 31 * c.order, layout::tabs);
+        const std::string expected = slow(graph).text;
+        for (int workers : {1, 2, 3, 8}) {
+            SCOPED_TRACE("order " + std::to_string(c.order) + ", density " +
+                         std::to_string(c.density) + ", " + std::to_string(workers) + " workers");
+            set_worker_count(workers);
+            const outcome o = fast(graph);
+            EXPECT_EQ(o.failure, "<no failure>");
+            EXPECT_TRUE(o.text == expected);
+        }
+    }
+    set_worker_count(0);
+}
+
+// A sink that fails at a given clique.
+class failing_sink : public clique_sink {
+  public:
+    explicit failing_sink(long fail_at) : fail_at_(fail_at) {}
+    long count = 0;
+    void clique(const int*, int) override {
+        if (++count == fail_at_) throw std::runtime_error("sink failed");
+    }
+
+  private:
+    long fail_at_;
+};
+
+TEST(MaximalCliquesAgreement, SinkFailurePassesOut) {
+    const std::string graph = random_graph(60, 800, 5, layout::tabs);
+    for (int workers : {1, 4}) {
+        for (long fail_at : {1L, 500L, 20000L}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers, failing at " +
+                         std::to_string(fail_at));
+            set_worker_count(workers);
+            std::istringstream in(graph);
+            failing_sink sink(fail_at);
+            std::string what;
+            try {
+                maximal_cliques(nullptr, in, sink, true);
+            } catch (const std::runtime_error& e) {
+                what = e.what();
+            }
+            EXPECT_EQ(what, "sink failed");
+            EXPECT_EQ(sink.count, fail_at);
+        }
+    }
+    set_worker_count(0);
+}
+
+class counting_sink : public clique_sink {
+  public:
+    long count = 0;
+    void clique(const int*, int) override { ++count; }
+};
+
+// A stop from another thread, as the window's button gives it, reaches every worker. The bound
+// is generous for slow builds; the benchmark gives the real figure.
+TEST(MaximalCliquesAgreement, StopFromAnotherThreadEndsEveryWorker) {
+    const std::string graph = random_graph(84, 870, 11, layout::tabs);
+    for (int workers : {1, 4}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        set_worker_count(workers);
+        stop_flag = false;
+        std::istringstream in(graph);
+        counting_sink sink;
+        std::chrono::steady_clock::time_point asked;
+        std::thread button([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            asked = std::chrono::steady_clock::now();
+            stop_flag = true;
+        });
+        const std::string failure = thrown_text([&] { maximal_cliques(nullptr, in, sink, true); });
+        const auto ended = std::chrono::steady_clock::now();
+        button.join();
+        EXPECT_EQ(failure, texts::computing_stopped);
+        EXPECT_LT(ended - asked, std::chrono::seconds(2));
+    }
+    stop_flag = false;
+    set_worker_count(0);
 }
 
 }  // namespace
