@@ -1,301 +1,140 @@
 #include "cliques/cliques.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <fstream>
-#include <optional>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cliques/clique_graph.h"
+#include "cliques/clique_search.h"
 #include "cliques/cliques_debug.h"
 #include "core/output_file.h"
-#include "core/stop.h"
 #include "core/text_file.h"
 #include "core/texts.h"
 
 namespace {
 
-// The working state of the stage. It is process-wide because the search keeps it between its
-// recursion levels without passing it down; only this file touches it, and one call at a time.
-// Vertices are numbered from 0 here.
-struct clique_state {
-    std::vector<int> adjacency;   // order rows of order entries, as read
-    std::vector<int> neighbours;  // per vertex, room for order entries, ascending from the front
-    std::vector<int> degree;      // used entries of each neighbours row
-    std::vector<int> counter;     // 0: in the current set; else its neighbours in the set
-    std::vector<int> taken_out;   // flags parallel to neighbours
-    std::vector<int> members;     // the clique being handed out, sized for the whole order
-    int order = 0;
-    int independent_sets = 0;  // 0 joins non-adjacent vertices (cliques), 1 adjacent ones
-    bool standalone = true;
-
-    // Everything but standalone, which the caller records before emptying.
-    void empty() {
-        adjacency.clear();
-        neighbours.clear();
-        degree.clear();
-        counter.clear();
-        taken_out.clear();
-        members.clear();
-        order = 0;
-        independent_sets = 0;
-    }
-
-    int* neighbours_of(int v) { return neighbours.data() + std::size_t(v) * order; }
-    int* taken_out_of(int v) { return taken_out.data() + std::size_t(v) * order; }
-    int& edge(int r, int k) { return adjacency[std::size_t(r) * order + k]; }
-};
-
-clique_state state;
-
+// The stage always lists cliques; the other mode of the search lists independent sets.
+constexpr int independent_sets = 0;
 constexpr const char clique_prefix[] = "Maximal clique: ";
 constexpr const char independent_set_prefix[] = "Maximal independent set: ";
 
-// One character at a time straight from the buffer; a stream that was not readable to begin
-// with has no buffer here, so it reads as an empty input.
-class char_source {
+// The working graph of the latest call, kept only for the debug printers.
+std::mutex latest_mutex;
+clique_graph latest;
+
+void keep_as_latest(clique_graph g) {
+    std::lock_guard<std::mutex> lock(latest_mutex);
+    latest = std::move(g);
+}
+
+// Thrown by the line writer when its stream has failed, to end the search early.
+struct output_failed {};
+
+// Lines gathered in a buffer that goes out whole. The stream is flushed and checked each time,
+// so a full disk ends the search within one buffer of lines (or half a second when lines come
+// slowly) instead of at the close.
+class line_writer final : public clique_sink {
   public:
-    explicit char_source(std::istream& in) : buffer_(in.good() ? in.rdbuf() : nullptr) {}
-    int next() { return buffer_ ? buffer_->sbumpc() : end; }
-    static constexpr int end = std::char_traits<char>::eof();
-
-  private:
-    std::streambuf* buffer_;
-};
-
-bool is_white(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-[[noreturn]] void illegal() {
-    throw texts::illegal_entries;
-}
-
-// Row 1: from the first '0' up to the line end; its length fixes the order.
-void read_first_row(char_source& in) {
-    state.adjacency.push_back(0);
-    for (;;) {
-        poll_stop();
-        const int c = in.next();
-        if (c == char_source::end || c == '\n') break;
-        if (c == '0' || c == '1')
-            state.adjacency.push_back(c - '0');
-        else if (c != ' ' && c != '\t')
-            illegal();
-    }
-    state.order = int(state.adjacency.size());
-}
-
-// All of the search's memory is taken here, so that nothing is allocated while it runs.
-void size_arrays() {
-    const int n = state.order;
-    const std::size_t cells = std::size_t(n) * n;
-    state.adjacency.resize(cells, 0);
-    state.neighbours.reserve(cells);
-    state.taken_out.reserve(cells);
-    for (std::size_t cell = 0; cell < cells; ++cell) {
-        poll_stop();
-        state.neighbours.push_back(0);
-        state.taken_out.push_back(0);
-    }
-    state.degree.assign(n, 0);
-    state.counter.assign(n, 0);
-    state.members.resize(std::size_t(n));
-}
-
-// Rows 2 to n: one character per entry, any whitespace before it, so the line layout is free.
-void read_later_rows(char_source& in) {
-    const int n = state.order;
-    for (int r = 1; r < n; ++r) {
-        for (int k = 0; k < n; ++k) {
-            poll_stop();
-            int c;
-            do c = in.next();
-            while (is_white(c));
-            if (c != '0' && c != '1') illegal();  // the end of input included
-            const int entry = c - '0';
-            if (k == r && entry != 0) illegal();
-            if (k < r && entry != state.edge(k, r)) illegal();
-            state.edge(r, k) = entry;
-        }
-    }
-}
-
-void read_clique_graph(std::istream& stream, int mode) {
-    state.independent_sets = mode;
-    char_source in(stream);
-    // Anything up to the first '0' is a header; without one, there is no matrix at all.
-    for (;;) {
-        poll_stop();
-        const int c = in.next();
-        if (c == char_source::end)
-            throw state.standalone ? texts::illegal_entries : texts::no_extensions;
-        if (c == '0') break;
-    }
-    read_first_row(in);
-    size_arrays();
-    read_later_rows(in);
-    for (int c = in.next(); c != char_source::end; c = in.next())
-        if (!is_white(c)) illegal();
-}
-
-void build_neighbour_lists() {
-    const int n = state.order;
-    for (int i = 0; i < n; ++i) {
-        for (int j = i + 1; j < n; ++j) {
-            poll_stop();
-            if (state.edge(i, j) != state.independent_sets) continue;
-            state.neighbours_of(i)[state.degree[i]] = j;
-            state.taken_out_of(i)[state.degree[i]] = 0;
-            state.neighbours_of(j)[state.degree[j]] = i;
-            state.taken_out_of(j)[state.degree[j]] = 0;
-            ++state.degree[i];
-            ++state.degree[j];
-        }
-    }
-    // A degree never reaches n, so each row has room for an entry larger than every vertex:
-    // the scans below stop at the first entry past the current vertex without a bounds test.
-    for (int v = 0; v < n; ++v) state.neighbours_of(v)[state.degree[v]] = n;
-}
-
-void write_clique(clique_sink& out) {
-    int* const members = state.members.data();
-    int count = 0;
-    const int* counter = state.counter.data();
-    for (int v = 0; v < state.order; ++v) {
-        poll_stop();
-        if (counter[v] == 0) members[count++] = v + 1;
-    }
-    out.clique(members, count);
-}
-
-// One line per set, flushed as it is written.
-class line_writer : public clique_sink {
-  public:
-    line_writer(std::ostream& out, int order, bool independent_sets)
-        : out_(out), prefix_(independent_sets ? independent_set_prefix : clique_prefix) {
-        // The prefix, then up to ten digits and a blank per member, then the line feed.
-        line_.resize(sizeof independent_set_prefix + std::size_t(order) * 11 + 1);
-    }
+    explicit line_writer(std::ostream& out)
+        : out_(out),
+          prefix_(independent_sets ? independent_set_prefix : clique_prefix),
+          prefix_length_(std::strlen(prefix_)),
+          buffer_(capacity),
+          last_sent_(std::chrono::steady_clock::now()) {}
 
     void clique(const int* members, int count) override {
-        const std::size_t prefix_length = std::strlen(prefix_);
-        char* const begin = line_.data();
-        char* const end = begin + line_.size();
-        std::memcpy(begin, prefix_, prefix_length);
-        char* p = begin + prefix_length;
+        // The prefix, then up to ten digits and a blank per member, then the line feed.
+        const std::size_t longest = prefix_length_ + std::size_t(count) * 11 + 1;
+        if (buffer_.size() - used_ < longest) {
+            send();
+            if (buffer_.size() < longest) buffer_.resize(longest);
+        }
+        char* const begin = buffer_.data() + used_;
+        char* const end = buffer_.data() + buffer_.size();
+        std::memcpy(begin, prefix_, prefix_length_);
+        char* p = begin + prefix_length_;
         for (int k = 0; k < count; ++k) {
             p = std::to_chars(p, end, members[k]).ptr;
             *p++ = ' ';
         }
         *p++ = '\n';
-        out_.write(begin, p - begin);
-        out_.flush();
+        used_ = std::size_t(p - buffer_.data());
+        if (++since_clock_ == lines_per_clock) {
+            since_clock_ = 0;
+            if (std::chrono::steady_clock::now() - last_sent_ > std::chrono::milliseconds(500))
+                send();
+        }
+    }
+
+    // The lines still held go out; a failure is left in the stream's state. Also after a
+    // stop or another failure, so that the lines found so far reach the stream, whole.
+    void finish() noexcept {
+        try {
+            if (used_ && out_) out_.write(buffer_.data(), std::streamsize(used_));
+            used_ = 0;
+            out_.flush();
+        } catch (...) {
+        }
     }
 
   private:
+    static constexpr std::size_t capacity = std::size_t(1) << 16;
+    static constexpr int lines_per_clock = 64;
+
+    void send() {
+        if (used_) out_.write(buffer_.data(), std::streamsize(used_));
+        used_ = 0;
+        out_.flush();
+        last_sent_ = std::chrono::steady_clock::now();
+        if (!out_) throw output_failed{};
+    }
+
     std::ostream& out_;
     const char* prefix_;
-    std::vector<char> line_;
+    std::size_t prefix_length_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+    int since_clock_ = 0;
+    std::chrono::steady_clock::time_point last_sent_;
 };
 
-// Vertices 0 to i are placed; the current set is those with counter 0. Adds vertex i + 1 and
-// recurses once per vertex, so the depth is the order. The frame holds a few scalars only;
-// every array lives in the working state.
-void backtrack(int i, clique_sink& out) {
-    if (i >= state.order - 1) {
-        write_clique(out);
-        return;
+void run_stage(progress_sink* window, std::istream& in, clique_sink& out, bool standalone) {
+    keep_as_latest({});
+    if (window) window->append_line("Maximal cliques computing...");
+    clique_graph g = read_clique_graph(in, standalone, independent_sets);
+    struct keeper {
+        clique_graph& g;
+        ~keeper() { keep_as_latest(std::move(g)); }
+    } keep{g};
+    try {
+        search_maximal_independent_sets(g, out);
+    } catch (const output_failed&) {
+        // The callers check their stream after the stage, as they did when a failed write
+        // was found only there; the rest of the search would only be lost.
     }
-    const int x = i + 1;
-    int* const counter = state.counter.data();
-    const int* const x_list = state.neighbours_of(x);
-
-    int c = 0;
-    for (const int* y = x_list; *y <= i; ++y) {
-        poll_stop();
-        if (counter[*y] == 0) ++c;
-    }
-
-    if (c == 0) {
-        for (const int* y = x_list; *y <= i; ++y) {
-            poll_stop();
-            ++counter[*y];
-        }
-        backtrack(x, out);
-        for (const int* y = x_list; *y <= i; ++y) {
-            poll_stop();
-            --counter[*y];
-        }
-        return;
-    }
-
-    // The branch without x.
-    counter[x] = c;
-    backtrack(x, out);
-    counter[x] = 0;
-
-    // The branch with x: its neighbours in the set are taken out. Each counter is tested when
-    // its entry is reached, after the decrements of the entries before it and before its own
-    // increment; a counter falling to 0 means a set that another branch writes, so the branch
-    // is dropped. This order is what makes every set come out exactly once.
-    int* const flags = state.taken_out_of(x);
-    bool ok = true;
-    for (int k = 0; x_list[k] <= i; ++k) {
-        const int y = x_list[k];
-        if (counter[y] == 0) {
-            flags[k] = 1;
-            for (const int* z = state.neighbours_of(y); *z <= i; ++z) {
-                poll_stop();
-                if (--counter[*z] == 0) ok = false;
-            }
-        }
-        ++counter[y];
-    }
-    if (ok) backtrack(x, out);
-    for (const int* y = x_list; *y <= i; ++y) {
-        poll_stop();
-        --counter[*y];
-    }
-    // Flags are only ever set at entries up to i, so the undo need not look further.
-    for (int k = 0; x_list[k] <= i; ++k) {
-        if (!flags[k]) continue;
-        for (const int* z = state.neighbours_of(x_list[k]); *z <= i; ++z) {
-            poll_stop();
-            ++counter[*z];
-        }
-        flags[k] = 0;
-    }
+    if (window) window->append_line("Maximal cliques computed.");
 }
 
 }  // namespace
 
 void maximal_cliques(progress_sink* window, std::istream& in, clique_sink& out, bool standalone) {
-    state.standalone = standalone;
-    state.empty();
-    if (window) window->append_line("Maximal cliques computing...");
-    read_clique_graph(in, 0);
-    build_neighbour_lists();
-    backtrack(0, out);
-    if (window) window->append_line("Maximal cliques computed.");
+    run_stage(window, in, out, standalone);
 }
 
 void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out, bool standalone) {
-    // The writer's line buffer follows the order, which is known only once row 1 is read.
-    class deferred_writer : public clique_sink {
-      public:
-        explicit deferred_writer(std::ostream& out) : out_(out) {}
-        void clique(const int* members, int count) override {
-            if (!writer_) writer_.emplace(out_, state.order, state.independent_sets != 0);
-            writer_->clique(members, count);
-        }
-
-      private:
-        std::ostream& out_;
-        std::optional<line_writer> writer_;
-    };
-    deferred_writer writer(out);
-    maximal_cliques(window, in, writer, standalone);
+    line_writer writer(out);
+    try {
+        run_stage(window, in, writer, standalone);
+    } catch (...) {
+        writer.finish();
+        throw;
+    }
+    writer.finish();
 }
 
 void compute_maximal_cliques(progress_sink* window, const char* input, const char* output) {
@@ -305,23 +144,26 @@ void compute_maximal_cliques(progress_sink* window, const char* input, const cha
     std::ofstream out = open_output(output);
     maximal_cliques(window, in, out, true);
     in.close();
-    // Each line was flushed; a full disk shows here at the latest.
     close_output(out);
 }
 
 void dump_lists(std::ostream& out) {
-    for (int v = 0; v < state.order; ++v) {
+    std::lock_guard<std::mutex> lock(latest_mutex);
+    for (int v = 0; v < latest.order; ++v) {
         out << v << ' ';
-        const int* list = state.neighbours_of(v);
-        for (int k = 0; k < state.degree[v]; ++k) out << list[k] << ' ';
+        for (int w = 0; w < latest.order; ++w)
+            if (latest.joined(v, w)) out << w << ' ';
         out << '\n' << std::flush;
     }
 }
 
 void dump_adjacency(std::ostream& out) {
-    for (int i = 0; i < state.order; ++i) {
+    std::lock_guard<std::mutex> lock(latest_mutex);
+    for (int i = 0; i < latest.order; ++i) {
         out << std::string(2 * std::size_t(i), ' ');
-        for (int j = i; j < state.order; ++j) out << state.edge(i, j) << ' ';
+        // The working graph joins the pairs whose entry equals the mode; the diagonal is 0.
+        for (int j = i; j < latest.order; ++j)
+            out << (j != i && latest.joined(i, j) == bool(independent_sets) ? 1 : 0) << ' ';
         out << "\n";
     }
 }

@@ -22,11 +22,16 @@ class clique_sink {
 // "Warning: Output file can not be written!" when the output fails after opening.
 void compute_maximal_cliques(progress_sink* window, const char* input, const char* output);
 
-// Reads a 0/1 graph from in and writes one "Maximal clique: " line per maximal clique to out,
-// flushing each line. window may be null (then nothing is logged). standalone is false when the
-// extensions computation calls: an input without any '0' then fails with
+// Reads a 0/1 graph from in and writes one "Maximal clique: " line per maximal clique to out.
+// window may be null (then nothing is logged). standalone is false when the extensions
+// computation calls: an input without any '0' then fails with
 // "There is no extensions for given data!" instead of "Warning: Illegal entries!".
+// The lines go out in blocks, each followed by a flush and a check of out: a failed write ends
+// the search at once and the call returns with out failed, for the caller's check of out to
+// report. Every line is out and flushed before the call returns; after a stop or failure the
+// lines found so far are out, whole.
+// Memory: O(n^2 / 8) bytes for the graph, taken as its rows are read.
 void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out, bool standalone);
 
-// The same search, each clique handed to out instead of written.
+// The same search, each clique handed to out instead of written, on the caller's thread.
 void maximal_cliques(progress_sink* window, std::istream& in, clique_sink& out, bool standalone);

@@ -259,10 +259,10 @@ class stopping_buffer : public std::streambuf {
 };
 
 TEST(MaximalCliques, StopKeepsEarlierLinesAndLeavesNoTrace) {
-    const std::string graph = matrix_text(random_graph(30, 500, 77));
+    const std::string graph = matrix_text(random_graph(60, 800, 77));
     const std::string full = run_stage(graph);
     const std::vector<clique> all = parse_lines(full);
-    ASSERT_GT(all.size(), 40u);
+    ASSERT_GT(all.size(), 20000u);
 
     for (int stop_after : {1, 2, 7, 40}) {
         SCOPED_TRACE("stop after " + std::to_string(stop_after) + " lines");
@@ -273,8 +273,13 @@ TEST(MaximalCliques, StopKeepsEarlierLinesAndLeavesNoTrace) {
         std::ostream out(&buffer);
         EXPECT_EQ(thrown_text([&] { maximal_cliques(&sink, in, out, true); }),
                   texts::computing_stopped);
+        // Lines go out in blocks, so the stop is seen after the block holding the line that
+        // asked for it; the output is still the start of the full one, in whole lines.
+        const std::vector<clique> kept = parse_lines(buffer.text);
+        EXPECT_GE(kept.size(), std::size_t(stop_after));
+        EXPECT_LT(kept.size(), all.size());
         EXPECT_EQ(buffer.text,
-                  lines_for(std::vector<clique>(all.begin(), all.begin() + stop_after)));
+                  lines_for(std::vector<clique>(all.begin(), all.begin() + kept.size())));
         EXPECT_EQ(sink.lines, std::vector<std::string>{"Maximal cliques computing..."});
 
         // Counters and flags were left half-way; the next call must not see them.
@@ -282,6 +287,50 @@ TEST(MaximalCliques, StopKeepsEarlierLinesAndLeavesNoTrace) {
         EXPECT_EQ(run_stage(graph), full);
     }
     stop_flag = false;
+}
+
+// Takes the first `room` bytes and then fails every write, as a disk that fills up; counts
+// what is offered after that.
+class filling_buffer : public std::streambuf {
+  public:
+    explicit filling_buffer(std::size_t room) : room_(room) {}
+    std::string text;
+    std::size_t offered_after_full = 0;
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (c == traits_type::eof()) return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        const std::size_t fits = std::min(room_ - text.size(), std::size_t(n));
+        text.append(s, fits);
+        if (fits < std::size_t(n)) offered_after_full += std::size_t(n) - fits;
+        return std::streamsize(fits);
+    }
+
+  private:
+    std::size_t room_;
+};
+
+TEST(MaximalCliques, FullOutputEndsTheSearchSoon) {
+    const std::string graph = matrix_text(random_graph(60, 800, 78));
+    const std::string full = run_stage(graph);
+    ASSERT_GT(full.size(), std::size_t(1) << 20);
+
+    for (std::size_t room : {std::size_t(0), std::size_t(1000), std::size_t(100000)}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        std::istringstream in(graph);
+        filling_buffer buffer(room);
+        std::ostream out(&buffer);
+        // The stage leaves the report to its caller's check of the stream.
+        EXPECT_EQ(thrown_text([&] { maximal_cliques(nullptr, in, out, true); }), "<no failure>");
+        EXPECT_TRUE(out.fail());
+        EXPECT_EQ(buffer.text, full.substr(0, room)) << "what was written stays";
+        // One block of lines is offered after the failure at most, not the rest of the search.
+        EXPECT_LT(buffer.offered_after_full, std::size_t(1) << 18);
+    }
 }
 
 TEST(MaximalCliques, StopBeforeTheSearchWritesNothing) {
@@ -401,6 +450,8 @@ TEST_F(ComputeMaximalCliques, FailsWhenTheOutputCannotBeWritten) {
     const file_size_limit full_disk(64);
     EXPECT_EQ(thrown_text([&] { compute_maximal_cliques(&sink, input, output); }),
               texts::output_not_written);
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{"Maximal cliques computing...",
+                                                    "Maximal cliques computed."}));
 }
 
 TEST_F(ComputeMaximalCliques, IllegalInputLeavesAnEmptyOutput) {
