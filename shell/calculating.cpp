@@ -41,7 +41,7 @@ void run_entry(calculating& record, Entry entry) {
         record.message = QFile::decodeName(text.c_str());
     } catch (const std::bad_alloc&) {
         record.status = calculating::failed;
-        record.message = QStringLiteral("Warning: Not enough memory!");
+        record.message = QString::fromLatin1(texts::not_enough_memory);
     } catch (const std::exception& failure) {
         record.status = calculating::failed;
         record.message = QFile::decodeName(failure.what());

@@ -10,4 +10,5 @@ inline constexpr const char* output_not_created = "Warning: Output file can not 
 inline constexpr const char* output_not_written = "Warning: Output file can not be written!";
 inline constexpr const char* no_extensions = "There is no extensions for given data!";
 inline constexpr const char* output_is_input = "Warning: Output file can not be the input file!";
+inline constexpr const char* not_enough_memory = "Warning: Not enough memory!";
 }  // namespace texts

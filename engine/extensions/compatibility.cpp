@@ -26,8 +26,8 @@ int count_near(const std::vector<long double>& spectrum, long double mu) {
 }
 
 // Two matrices of order k at 16 bytes a cell, and M c for every good vector: a computation
-// whose pairs cannot fit in the machine ends before it takes the memory, with the failure the
-// shell reports as "Warning: Not enough memory!".
+// whose pairs cannot fit in the machine ends before it takes the memory, with a text that says
+// so.
 void check_memory(std::uint64_t k, std::uint64_t t) {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long page_size = sysconf(_SC_PAGESIZE);
@@ -35,7 +35,7 @@ void check_memory(std::uint64_t k, std::uint64_t t) {
     const long double physical = static_cast<long double>(pages) * page_size;
     const long double needed =
         2.0L * k * k * sizeof(long double) + k * (t + 2) * sizeof(long double);
-    if (needed > physical) throw std::bad_alloc();
+    if (needed > physical) throw texts::not_enough_memory;
 }
 
 // A test stops at a known poll of the pair loop: the observer sees, on this thread, the polls

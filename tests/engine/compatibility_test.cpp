@@ -138,13 +138,8 @@ TEST(TestCompatibility, MoreThanTheMachineHoldsEndsAtOnce) {
     const good_vector_list good(300000, good_vector{1});
     real_matrix extendable;
     real_matrix pairs;
-    bool refused = false;
-    try {
-        test_compatibility(real_matrix(1, 0), 1, good, extendable, pairs);
-    } catch (const std::bad_alloc&) {
-        refused = true;
-    }
-    EXPECT_TRUE(refused);
+    EXPECT_EQ(thrown_text([&] { test_compatibility(real_matrix(1, 0), 1, good, extendable, pairs); }),
+              texts::not_enough_memory);
     EXPECT_EQ(extendable.order(), 0);
     EXPECT_EQ(pairs.order(), 0);
 }
