@@ -1,7 +1,9 @@
 #include "cliques/clique_search.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -199,7 +201,7 @@ void search_on_every_core(const clique_graph& g, clique_sink& out) {
     const int split = g.order / 3;
     const std::size_t words = std::size_t(Words ? Words : g.words);
     std::atomic<bool> abandon{false};
-    ordered_pipeline<set_list> pipeline([&](set_list&& found) { found.hand_on(out); });
+    std::optional<ordered_pipeline<set_list>> pipeline;
     // Declared after the pipeline, so it is undone first: when the caller leaves early, the
     // workers stop before the pipeline waits for them.
     struct abandon_on_exit {
@@ -207,14 +209,27 @@ void search_on_every_core(const clique_graph& g, clique_sink& out) {
         ~abandon_on_exit() { flag = true; }
     } on_exit{abandon};
 
+    auto search_below = [&g, split, words](const std::vector<word>& roots, clique_sink& found,
+                                           const std::atomic<bool>* abandon) {
+        search<Words> s(g, abandon);
+        std::vector<int> members(std::size_t(g.order));
+        for (std::size_t at = 0; at < roots.size(); at += words)
+            s.run(split, roots.data() + at, g.order - 1,
+                  [&](const word* set) { hand_out<Words>(set, int(words), members, found); });
+    };
+    // Most searches are over before workers would have started: the first subtrees are
+    // searched here, and the workers come in only when that has taken a while.
+    const auto start_time = std::chrono::steady_clock::now();
     auto submit = [&](std::vector<word>&& roots) {
-        pipeline.submit([&g, &abandon, split, words, roots = std::move(roots)] {
-            search<Words> s(g, &abandon);
+        if (!pipeline &&
+            std::chrono::steady_clock::now() - start_time < std::chrono::milliseconds(2)) {
+            search_below(roots, out, nullptr);
+            return;
+        }
+        if (!pipeline) pipeline.emplace([&](set_list&& found) { found.hand_on(out); });
+        pipeline->submit([&search_below, &abandon, roots = std::move(roots)] {
             set_list found;
-            std::vector<int> members(std::size_t(g.order));
-            for (std::size_t at = 0; at < roots.size(); at += words)
-                s.run(split, roots.data() + at, g.order - 1,
-                      [&](const word* set) { hand_out<Words>(set, int(words), members, found); });
+            search_below(roots, found, &abandon);
             return found;
         });
     };
@@ -228,7 +243,7 @@ void search_on_every_core(const clique_graph& g, clique_sink& out) {
         if (roots.size() == nodes_per_job * words) submit(std::exchange(roots, {}));
     });
     if (!roots.empty()) submit(std::move(roots));
-    pipeline.finish();
+    if (pipeline) pipeline->finish();
 }
 
 template <int Words>
