@@ -207,6 +207,14 @@ void search_on_every_core(const clique_graph& g, clique_sink& out) {
     const int split = g.order * 2 / 5;
     const std::size_t words = std::size_t(Words ? Words : g.words);
     std::atomic<bool> abandon{false};
+    // Before the pipeline, whose workers use them until it is gone.
+    auto search_below = [&g, split, words](const std::vector<word>& roots,
+                                           const std::atomic<bool>* watched, auto&& reached) {
+        search<Words> s(g, watched);
+        for (std::size_t at = 0; at < roots.size(); at += words)
+            s.run(split, roots.data() + at, g.order - 1, reached);
+    };
+    std::vector<int> members(std::size_t(g.order));
     std::optional<ordered_pipeline<set_list>> pipeline;
     // Declared after the pipeline, so it is undone first: when the caller leaves early, the
     // workers stop before the pipeline waits for them.
@@ -215,13 +223,6 @@ void search_on_every_core(const clique_graph& g, clique_sink& out) {
         ~abandon_on_exit() { flag = true; }
     } on_exit{abandon};
 
-    auto search_below = [&g, split, words](const std::vector<word>& roots,
-                                           const std::atomic<bool>* abandon, auto&& reached) {
-        search<Words> s(g, abandon);
-        for (std::size_t at = 0; at < roots.size(); at += words)
-            s.run(split, roots.data() + at, g.order - 1, reached);
-    };
-    std::vector<int> members(std::size_t(g.order));
     // Most searches are over before workers would have started: the first subtrees are
     // searched here, and the workers come in only when that has taken a while.
     const auto start_time = std::chrono::steady_clock::now();
