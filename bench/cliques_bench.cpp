@@ -2,6 +2,7 @@
 // with the lines written to a stream that only counts them, handed to a counting sink, or
 // written to a file through the cliques tab's entry. The "reference" cases run the
 // counter-based search the stage had before, for before-and-after figures.
+// The third argument of the fast cases is the number of workers.
 // peak_rss_MiB is the process's peak so far: run one case alone (--benchmark_filter) to read it
 // for that case.
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "cliques/cliques.h"
+#include "core/parallel.h"
 #include "counting_buffer.h"
 #ifdef KAVREL_CLIQUES_REFERENCE
 #include "reference/cliques_reference.h"
@@ -47,7 +49,13 @@ std::string graph_for(const benchmark::State& state) {
     return random_graph_text(n, per_mille, 1000u * n + per_mille);
 }
 
+// The fast cases take the number of workers as their third argument.
+void use_workers(const benchmark::State& state) {
+    set_worker_count(int(state.range(2)));
+}
+
 void report(benchmark::State& state, long cliques) {
+    set_worker_count(0);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["cliques"] = double(cliques);
@@ -72,6 +80,7 @@ void run_lines(benchmark::State& state, Stage stage) {
 }
 
 void BM_Lines(benchmark::State& state) {
+    use_workers(state);
     run_lines(state, [](progress_sink* w, std::istream& in, std::ostream& out, bool s) {
         maximal_cliques(w, in, out, s);
     });
@@ -89,6 +98,7 @@ class counting_sink : public clique_sink {
 
 void BM_Sink(benchmark::State& state) {
     const std::string graph = graph_for(state);
+    use_workers(state);
     long cliques = 0;
     for (auto _ : state) {
         std::istringstream in(graph);
@@ -121,6 +131,7 @@ void run_entry(benchmark::State& state, Entry entry) {
 }
 
 void BM_Entry(benchmark::State& state) {
+    use_workers(state);
     run_entry(state, compute_maximal_cliques);
 }
 
@@ -141,18 +152,30 @@ void random_graphs(benchmark::internal::Benchmark* b) {
             if (!(n >= 100 && p == 900)) b->Args({n, p});
 }
 
+// The same on 1 and on 8 workers.
+void random_graphs_by_workers(benchmark::internal::Benchmark* b) {
+    for (int n : {30, 60, 100, 150})
+        for (int p : {250, 500, 700, 900})
+            if (!(n >= 100 && p == 900))
+                for (int workers : {1, 8}) b->Args({n, p, workers});
+}
+
 // The entry on files: a sparse, a middle and the large case.
 void entry_graphs(benchmark::internal::Benchmark* b) {
     b->Args({60, 900})->Args({100, 700})->Args({150, 700});
 }
 
+void entry_graphs_by_workers(benchmark::internal::Benchmark* b) {
+    for (int workers : {1, 8}) b->Args({60, 900, workers})->Args({150, 700, workers});
+}
+
 }  // namespace
 
-BENCHMARK(BM_Lines)->Apply(random_graphs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sink)->Apply(random_graphs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lines)->Apply(random_graphs_by_workers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sink)->Apply(random_graphs_by_workers)->Unit(benchmark::kMillisecond);
 // Like an extendability graph of a large case: 84 vertices, density 0.87, into a sink.
-BENCHMARK(BM_Sink)->Args({84, 870})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Entry)->Apply(entry_graphs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sink)->Args({84, 870, 1})->Args({84, 870, 8})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Entry)->Apply(entry_graphs_by_workers)->Unit(benchmark::kMillisecond);
 #ifdef KAVREL_CLIQUES_REFERENCE
 BENCHMARK(BM_ReferenceLines)->Apply(random_graphs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceLines)->Args({84, 870})->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 #include "cliques/clique_search.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -158,21 +160,25 @@ void hand_out(const word* set, int words, std::vector<int>& members, clique_sink
     out.clique(members.data(), count);
 }
 
-// Collects the sets found by one worker, each as its size followed by its members from 1.
-class set_list : public clique_sink {
+// The sets found by one worker, as rows of bits: a few words a set, where the members would
+// take an int each.
+class set_list {
   public:
-    std::vector<int> items;
-    void clique(const int* members, int count) override {
-        items.push_back(count);
-        items.insert(items.end(), members, members + count);
-    }
-    void hand_on(clique_sink& out) const {
+    explicit set_list(int words) : words_(std::size_t(words)) {}
+    void add(const word* set) { sets_.insert(sets_.end(), set, set + words_); }
+
+    template <int Words>
+    void hand_on(std::vector<int>& members, clique_sink& out) const {
         // A stop asked for by out itself holds back the sets after it, as in one thread.
-        for (std::size_t at = 0; at < items.size(); at += std::size_t(items[at]) + 1) {
+        for (std::size_t at = 0; at < sets_.size(); at += words_) {
             poll_stop();
-            out.clique(items.data() + at + 1, items[at]);
+            hand_out<Words>(sets_.data() + at, int(words_), members, out);
         }
     }
+
+  private:
+    std::size_t words_;
+    std::vector<word> sets_;
 };
 
 // Small graphs are searched in a moment on one thread; below this order the workers would
@@ -196,10 +202,20 @@ void search_on_one_thread(const clique_graph& g, clique_sink& out) {
 // reached, which is the order of the whole search.
 template <int Words>
 void search_on_every_core(const clique_graph& g, clique_sink& out) {
-    const int split = g.order / 3;
+    // Deeper splits give smaller subtrees, so fewer sets wait for their turn (G(84, 0.87):
+    // 48 MiB at 2/5 of the order, 540 MiB at 1/3), at the cost of a longer search here.
+    const int split = g.order * 2 / 5;
     const std::size_t words = std::size_t(Words ? Words : g.words);
     std::atomic<bool> abandon{false};
-    ordered_pipeline<set_list> pipeline([&](set_list&& found) { found.hand_on(out); });
+    // Before the pipeline, whose workers use them until it is gone.
+    auto search_below = [&g, split, words](const std::vector<word>& roots,
+                                           const std::atomic<bool>* watched, auto&& reached) {
+        search<Words> s(g, watched);
+        for (std::size_t at = 0; at < roots.size(); at += words)
+            s.run(split, roots.data() + at, g.order - 1, reached);
+    };
+    std::vector<int> members(std::size_t(g.order));
+    std::optional<ordered_pipeline<set_list>> pipeline;
     // Declared after the pipeline, so it is undone first: when the caller leaves early, the
     // workers stop before the pipeline waits for them.
     struct abandon_on_exit {
@@ -207,14 +223,23 @@ void search_on_every_core(const clique_graph& g, clique_sink& out) {
         ~abandon_on_exit() { flag = true; }
     } on_exit{abandon};
 
+    // Most searches are over before workers would have started: the first subtrees are
+    // searched here, and the workers come in only when that has taken a while.
+    const auto start_time = std::chrono::steady_clock::now();
     auto submit = [&](std::vector<word>&& roots) {
-        pipeline.submit([&g, &abandon, split, words, roots = std::move(roots)] {
-            search<Words> s(g, &abandon);
-            set_list found;
-            std::vector<int> members(std::size_t(g.order));
-            for (std::size_t at = 0; at < roots.size(); at += words)
-                s.run(split, roots.data() + at, g.order - 1,
-                      [&](const word* set) { hand_out<Words>(set, int(words), members, found); });
+        if (!pipeline &&
+            std::chrono::steady_clock::now() - start_time < std::chrono::milliseconds(2)) {
+            search_below(roots, nullptr,
+                         [&](const word* set) { hand_out<Words>(set, int(words), members, out); });
+            return;
+        }
+        // Few results outstanding, since a subtree may hold millions of sets.
+        if (!pipeline)
+            pipeline.emplace([&](set_list&& found) { found.hand_on<Words>(members, out); },
+                             worker_count(), std::size_t(2) * std::size_t(worker_count()));
+        pipeline->submit([&search_below, &abandon, words, roots = std::move(roots)] {
+            set_list found{int(words)};
+            search_below(roots, &abandon, [&](const word* set) { found.add(set); });
             return found;
         });
     };
@@ -228,7 +253,7 @@ void search_on_every_core(const clique_graph& g, clique_sink& out) {
         if (roots.size() == nodes_per_job * words) submit(std::exchange(roots, {}));
     });
     if (!roots.empty()) submit(std::move(roots));
-    pipeline.finish();
+    if (pipeline) pipeline->finish();
 }
 
 template <int Words>

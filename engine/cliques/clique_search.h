@@ -6,7 +6,10 @@
 
 // Hands every maximal independent set of g to out once, members from 1 and ascending, in the
 // order of the counter-based backtrack that adds the vertices one by one in index order: at
-// vertex x the branch without x comes before the branch with x. Each step of the search costs
-// O(order / 64) word operations per member of the current set; memory is O(order^2 / 64) bits
-// for the pending branches, taken before the search starts. Polls the stop flag once per step.
+// vertex x the branch without x comes before the branch with x. out is called on the caller's
+// thread only; what it throws passes out. Each step of the search costs O(order / 64) word
+// operations per member of the current set. From order 40 on, a search that lasts beyond a
+// few milliseconds is split at 2/5 of the order into subtrees searched on worker_count()
+// workers; their sets wait, as bit rows, until their turn (at most 2 jobs a worker). Polls
+// the stop flag once per step on every thread.
 void search_maximal_independent_sets(const clique_graph& g, clique_sink& out);
