@@ -298,7 +298,7 @@ void BM_ExtensionClasses(benchmark::State& state) {
         std::istringstream in(s.e_graph);
         const extension_graph_builder builder(s.h, s.pairs, s.good);
         extension_classifier classifier(builder);
-        maximal_cliques(nullptr, in, classifier, false);
+        maximal_cliques(nullptr, in, classifier, false, false);
         classes = classifier.finish().size();
     }
     state.counters["classes"] = double(classes);

@@ -257,8 +257,8 @@ void search_on_every_core(const clique_graph& g, clique_sink& out) {
 }
 
 template <int Words>
-void search_all(const clique_graph& g, clique_sink& out) {
-    if (worker_count() > 1 && g.order >= smallest_shared_order)
+void search_all(const clique_graph& g, clique_sink& out, bool on_every_core) {
+    if (on_every_core && worker_count() > 1 && g.order >= smallest_shared_order)
         search_on_every_core<Words>(g, out);
     else
         search_on_one_thread<Words>(g, out);
@@ -266,18 +266,19 @@ void search_all(const clique_graph& g, clique_sink& out) {
 
 }  // namespace
 
-void search_maximal_independent_sets(const clique_graph& g, clique_sink& out) {
+void search_maximal_independent_sets(const clique_graph& g, clique_sink& out,
+                                     bool on_every_core) {
     if (g.order == 0) return;
     switch (g.words) {
         case 1:
-            return search_all<1>(g, out);
+            return search_all<1>(g, out, on_every_core);
         case 2:
-            return search_all<2>(g, out);
+            return search_all<2>(g, out, on_every_core);
         case 3:
-            return search_all<3>(g, out);
+            return search_all<3>(g, out, on_every_core);
         case 4:
-            return search_all<4>(g, out);
+            return search_all<4>(g, out, on_every_core);
         default:
-            return search_all<0>(g, out);
+            return search_all<0>(g, out, on_every_core);
     }
 }

@@ -103,7 +103,8 @@ class line_writer final : public clique_sink {
     std::chrono::steady_clock::time_point last_sent_;
 };
 
-void run_stage(progress_sink* window, std::istream& in, clique_sink& out, bool standalone) {
+void run_stage(progress_sink* window, std::istream& in, clique_sink& out, bool standalone,
+               bool on_every_core = true) {
     keep_as_latest({});
     if (window) window->append_line("Maximal cliques computing...");
     clique_graph g = read_clique_graph(in, standalone, independent_sets);
@@ -112,7 +113,7 @@ void run_stage(progress_sink* window, std::istream& in, clique_sink& out, bool s
         ~keeper() { keep_as_latest(std::move(g)); }
     } keep{g};
     try {
-        search_maximal_independent_sets(g, out);
+        search_maximal_independent_sets(g, out, on_every_core);
     } catch (const output_failed&) {
         // The callers check their stream after the stage, as they did when a failed write
         // was found only there; the rest of the search would only be lost.
@@ -122,8 +123,9 @@ void run_stage(progress_sink* window, std::istream& in, clique_sink& out, bool s
 
 }  // namespace
 
-void maximal_cliques(progress_sink* window, std::istream& in, clique_sink& out, bool standalone) {
-    run_stage(window, in, out, standalone);
+void maximal_cliques(progress_sink* window, std::istream& in, clique_sink& out, bool standalone,
+                     bool on_every_core) {
+    run_stage(window, in, out, standalone, on_every_core);
 }
 
 void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out, bool standalone) {

@@ -33,5 +33,8 @@ void compute_maximal_cliques(progress_sink* window, const char* input, const cha
 // Memory: O(n^2 / 8) bytes for the graph, taken as its rows are read.
 void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out, bool standalone);
 
-// The same search, each clique handed to out instead of written, on the caller's thread.
-void maximal_cliques(progress_sink* window, std::istream& in, clique_sink& out, bool standalone);
+// The same search, each clique handed to out instead of written, on the caller's thread. With
+// on_every_core false the search itself stays on that thread too, for a sink that keeps every
+// core busy: cliques found ahead of it would only wait in memory.
+void maximal_cliques(progress_sink* window, std::istream& in, clique_sink& out, bool standalone,
+                     bool on_every_core = true);

@@ -179,7 +179,7 @@ void compute_maximal_extensions(progress_sink* window, const char* input, const 
         // are kept, however many cliques there are.
         const extension_graph_builder builder(h, pair_adjacency, good_vectors);
         extension_classifier classifier(builder);
-        maximal_cliques(nullptr, e_graph_in, classifier, false);
+        maximal_cliques(nullptr, e_graph_in, classifier, false, false);
         representatives = classifier.finish();
     } catch (const char*) {
         if (!exists_but_not_plain(max_ext))
