@@ -10,7 +10,9 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -153,4 +155,18 @@ void for_each_chunk_in_order(std::size_t count, std::size_t chunk, Produce produ
         pipeline.submit([&produce, begin, end] { return produce(begin, end); });
     }
     pipeline.finish();
+}
+
+// Hands value to a thread of its own that destroys it, so that a caller unwinding after a stop
+// need not wait while millions of small blocks are given back.
+// Where no thread can be had, value is destroyed here.
+template <class T>
+void release_in_background(T&& value) {
+    using held_type = std::decay_t<T>;
+    held_type held(std::forward<T>(value));
+    try {
+        std::thread([owned = std::move(held)]() mutable { held_type gone = std::move(owned); })
+            .detach();
+    } catch (const std::system_error&) {
+    }
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <locale>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -22,12 +23,11 @@ namespace {
 
 // Only white space after the last complete record ends the list; a record cut short by the end
 // of the input fails like any other bad record, so no graph is lost without a word.
-std::vector<isomorphism_graph> read_graph_list(std::istream& in) {
-    std::vector<isomorphism_graph> graphs;
+void read_graph_list(std::istream& in, std::vector<isomorphism_graph>& graphs) {
     for (;;) {
         poll_stop();
         in >> std::ws;
-        if (in.eof()) return graphs;
+        if (in.eof()) return;
         isomorphism_graph graph;
         read_isomorphism_graph(in, graph);
         graphs.push_back(std::move(graph));
@@ -219,12 +219,22 @@ void write_representatives(std::vector<isomorphism_graph>& representatives, bool
 
 void isomorphism_classes(progress_sink* window, std::istream& in, std::ostream& out,
                          bool list_classes) {
-    std::vector<isomorphism_graph> graphs = read_graph_list(in);
-    class_builder classes(list_classes);
-    classify(window, graphs, classes);
-    std::vector<isomorphism_graph>().swap(graphs);  // every graph but the representatives
-    if (list_classes) write_listing(window, classes.member_ids(), out);
-    write_representatives(classes.representatives(), !list_classes, out);
+    struct held_graphs {
+        std::vector<isomorphism_graph> graphs;
+        class_builder classes;
+    };
+    auto held = std::make_unique<held_graphs>(held_graphs{{}, class_builder(list_classes)});
+    try {
+        read_graph_list(in, held->graphs);
+        classify(window, held->graphs, held->classes);
+        std::vector<isomorphism_graph>().swap(held->graphs);  // all but the representatives
+        if (list_classes) write_listing(window, held->classes.member_ids(), out);
+        write_representatives(held->classes.representatives(), !list_classes, out);
+    } catch (...) {
+        // A stop must not wait for a list of a million graphs to be freed.
+        release_in_background(std::move(held));
+        throw;
+    }
 }
 
 void compute_isomorphism_classes(progress_sink* window, const char* input, const char* output) {

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/stop.h"
@@ -100,6 +102,25 @@ TEST_P(WorkerCount, StopEndsEveryWorker) {
     stop_flag = false;
     EXPECT_STREQ(caught, texts::computing_stopped);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+}
+
+// What a stop leaves to free goes to another thread; the caller goes on at once.
+TEST(ReleaseInBackground, DestroysTheValueOnAnotherThread) {
+    struct noted {
+        std::atomic<std::thread::id>* on;
+        explicit noted(std::atomic<std::thread::id>* where) : on(where) {}
+        noted(noted&& other) noexcept : on(std::exchange(other.on, nullptr)) {}
+        ~noted() {
+            if (on) on->store(std::this_thread::get_id());
+        }
+    };
+    std::atomic<std::thread::id> destroyed_on{};
+    release_in_background(std::make_unique<noted>(&destroyed_on));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (destroyed_on.load() == std::thread::id() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_NE(destroyed_on.load(), std::thread::id());
+    EXPECT_NE(destroyed_on.load(), std::this_thread::get_id());
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, WorkerCount, ::testing::Values(1, 2, 8));
