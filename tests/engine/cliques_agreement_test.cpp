@@ -158,27 +158,6 @@ class stopping_sink : public clique_sink {
     long stop_at_;
 };
 
-// Sets the stop flag as soon as a given number of lines has reached it.
-class stopping_buffer : public std::streambuf {
-  public:
-    explicit stopping_buffer(long lines) : lines_left_(lines) {}
-    std::string text;
-
-  protected:
-    int_type overflow(int_type c) override {
-        if (c == traits_type::eof()) return traits_type::not_eof(c);
-        text.push_back(traits_type::to_char_type(c));
-        if (c == '\n' && --lines_left_ == 0) stop_flag = true;
-        return c;
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        for (std::streamsize k = 0; k < n; ++k) overflow(traits_type::to_int_type(s[k]));
-        return n;
-    }
-
-  private:
-    long lines_left_;
-};
 
 std::string first_lines(const std::string& text, long lines) {
     std::size_t end = 0;
@@ -198,7 +177,7 @@ TEST(MaximalCliquesAgreement, SameLinesBeforeAStop) {
         // The reference flushes every line, so its buffer sees the stop at that line.
         stop_flag = false;
         std::istringstream slow_in(graph);
-        stopping_buffer slow_buffer(stop_at);
+        line_stop_buffer slow_buffer(stop_at);
         std::ostream slow_out(&slow_buffer);
         EXPECT_EQ(
             thrown_text([&] { reference::maximal_cliques(nullptr, slow_in, slow_out, true); }),

@@ -235,28 +235,6 @@ TEST(MaximalCliques, UnreadableStreamReadsAsEmpty) {
               texts::no_extensions);
 }
 
-// Collects what is written and sets the stop flag as soon as the given number of lines is
-// complete, so a stop falls at a known point of the search.
-class stopping_buffer : public std::streambuf {
-  public:
-    explicit stopping_buffer(int lines) : lines_left_(lines) {}
-    std::string text;
-
-  protected:
-    int_type overflow(int_type c) override {
-        if (c == traits_type::eof()) return traits_type::not_eof(c);
-        text.push_back(traits_type::to_char_type(c));
-        if (c == '\n' && --lines_left_ == 0) stop_flag = true;
-        return c;
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        for (std::streamsize k = 0; k < n; ++k) overflow(traits_type::to_int_type(s[k]));
-        return n;
-    }
-
-  private:
-    int lines_left_;
-};
 
 TEST(MaximalCliques, StopKeepsEarlierLinesAndLeavesNoTrace) {
     const std::string graph = matrix_text(random_graph(60, 800, 77));
@@ -269,7 +247,7 @@ TEST(MaximalCliques, StopKeepsEarlierLinesAndLeavesNoTrace) {
         stop_flag = false;
         recording_sink sink;
         std::istringstream in(graph);
-        stopping_buffer buffer(stop_after);
+        line_stop_buffer buffer(stop_after);
         std::ostream out(&buffer);
         EXPECT_EQ(thrown_text([&] { maximal_cliques(&sink, in, out, true); }),
                   texts::computing_stopped);

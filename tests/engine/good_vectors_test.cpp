@@ -285,16 +285,6 @@ class GoodVectorsOnWorkers : public ::testing::TestWithParam<int> {
     }
 };
 
-real_matrix random_star_complement(std::mt19937& random, int t, bool reals) {
-    real_matrix h(t, 0);
-    std::uniform_real_distribution<double> real(-2, 2);
-    for (int i = 1; i <= t; ++i)
-        for (int j = i + 1; j <= t; ++j) {
-            const bool other = reals && i > 1 && random() % 4 == 0;
-            h.element(i, j) = other ? static_cast<long double>(real(random)) : random() % 2;
-        }
-    return h;
-}
 
 // Random graphs (some with other reals right of the diagonal) and eigenvalues: integers,
 // algebraic values typed as decimals, and values just beside the spectrum of H, where the

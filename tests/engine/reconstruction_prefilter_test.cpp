@@ -9,22 +9,11 @@
 
 #include "extensions/good_vectors.h"
 #include "matrices/real_matrix.h"
+#include "test_support.h"
 
 namespace {
 constexpr long double tolerance = 1e-12L;
 
-// A random graph on t vertices; with `reals`, some cells right of the diagonal in rows 2 to t
-// hold other reals, as the input file allows.
-real_matrix random_star_complement(std::mt19937& random, int t, bool reals) {
-    real_matrix h(t, 0);
-    std::uniform_real_distribution<double> real(-2, 2);
-    for (int i = 1; i <= t; ++i)
-        for (int j = i + 1; j <= t; ++j) {
-            const bool other = reals && i > 1 && random() % 4 == 0;
-            h.element(i, j) = other ? static_cast<long double>(real(random)) : random() % 2;
-        }
-    return h;
-}
 
 bool near_spectrum(const std::vector<long double>& spectrum, long double mu) {
     for (const long double lambda : spectrum)

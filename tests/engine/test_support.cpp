@@ -58,3 +58,26 @@ std::string read_file(const std::string& path) {
 }
 
 bool file_exists(const std::string& path) { return fs::exists(path); }
+
+line_stop_buffer::int_type line_stop_buffer::overflow(int_type c) {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    text.push_back(traits_type::to_char_type(c));
+    if (c == '\n' && --lines_left_ == 0) stop_flag = true;
+    return c;
+}
+
+std::streamsize line_stop_buffer::xsputn(const char* s, std::streamsize n) {
+    for (std::streamsize k = 0; k < n; ++k) overflow(traits_type::to_int_type(s[k]));
+    return n;
+}
+
+real_matrix random_star_complement(std::mt19937& random, int t, bool reals) {
+    real_matrix h(t, 0);
+    std::uniform_real_distribution<double> real(-2, 2);
+    for (int i = 1; i <= t; ++i)
+        for (int j = i + 1; j <= t; ++j) {
+            const bool other = reals && i > 1 && random() % 4 == 0;
+            h.element(i, j) = other ? static_cast<long double>(real(random)) : random() % 2;
+        }
+    return h;
+}

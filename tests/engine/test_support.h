@@ -2,10 +2,13 @@
 // Helpers shared by the engine tests.
 
 #include <filesystem>
+#include <random>
+#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "core/progress_sink.h"
+#include "matrices/real_matrix.h"
 
 // A progress sink that keeps the log as the window would show it.
 class recording_sink : public progress_sink {
@@ -72,3 +75,22 @@ std::string thrown_string(F&& f) {
     }
     return "<no failure>";
 }
+
+// Collects what is written and sets the stop flag as soon as the given number of lines is
+// complete, so a stop falls at a known point of a computation.
+class line_stop_buffer : public std::streambuf {
+public:
+    explicit line_stop_buffer(long lines) : lines_left_(lines) {}
+    std::string text;
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+
+private:
+    long lines_left_;
+};
+
+// A random graph on t vertices; with `reals`, some cells right of the diagonal in rows 2 to t
+// hold other reals, as the star complement input allows.
+real_matrix random_star_complement(std::mt19937& random, int t, bool reals);

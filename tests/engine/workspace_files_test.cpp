@@ -37,30 +37,28 @@ struct entry {
     std::string last_output_refused = texts::output_not_created;
 };
 
+std::string run_extensions(const std::string& in, const std::vector<std::string>& out) {
+    recording_sink sink;
+    return thrown_text([&] {
+        compute_maximal_extensions(&sink, in.c_str(), out[0].c_str(), out[1].c_str(),
+                                   out[2].c_str(), out[3].c_str());
+    });
+}
+
+const std::vector<std::string> extension_outputs = {
+    "workspace/extensions/goodvert.txt", "workspace/extensions/egraph.txt",
+    "workspace/extensions/goodsets.txt", "workspace/extensions/maxext.txt"};
+
 std::vector<entry> entries() {
     return {
         {"extensions", "workspace/extensions/input.txt", star_input,
-         {"workspace/extensions/goodvert.txt", "workspace/extensions/egraph.txt",
-          "workspace/extensions/goodsets.txt", "workspace/extensions/maxext.txt"},
+         extension_outputs,
          "",
-         [](const std::string& in, const std::vector<std::string>& out) {
-             recording_sink sink;
-             return thrown_text([&] {
-                 compute_maximal_extensions(&sink, in.c_str(), out[0].c_str(), out[1].c_str(),
-                                            out[2].c_str(), out[3].c_str());
-             });
-         }},
+         run_extensions},
         {"extensions without good vectors", "workspace/extensions/input.txt", "0\n2\n",
-         {"workspace/extensions/goodvert.txt", "workspace/extensions/egraph.txt",
-          "workspace/extensions/goodsets.txt", "workspace/extensions/maxext.txt"},
+         extension_outputs,
          "",
-         [](const std::string& in, const std::vector<std::string>& out) {
-             recording_sink sink;
-             return thrown_text([&] {
-                 compute_maximal_extensions(&sink, in.c_str(), out[0].c_str(), out[1].c_str(),
-                                            out[2].c_str(), out[3].c_str());
-             });
-         },
+         run_extensions,
          // Emptying the maximal extensions file after the cliques stage failed is no write of a
          // result: the stage's own text stands.
          texts::no_extensions},
