@@ -2,6 +2,9 @@
 // every extension graph to a file and classified them one at a time: the same files, log lines
 // and failure texts on random star complements, for any number of workers, and after a stop at
 // each step.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -123,8 +126,9 @@ TEST_P(WorkerCount, SameOutcomeOnLargerCases) {
         // 14 good vectors, 23 maximal extensions
         "0 1 1 0 0 1 1 1\n1 0 0 1 0 0 0 1\n1 0 0 0 1 1 0 1\n0 1 0 0 1 0 0 0\n"
         "0 0 1 1 0 0 1 1\n1 0 1 0 0 0 1 0\n1 0 0 0 1 1 0 0\n1 1 1 0 1 0 0 0\n1\n",
-        // the 6-cycle, 1
-        "0 1 0 0 0 1\n1 0 1 0 0 0\n0 1 0 1 0 0\n0 0 1 0 1 0\n0 0 0 1 0 1\n1 0 0 0 1 0\n1\n",
+        // 8 good vectors, 6 maximal extensions
+        "0 0 1 0 0 1 1\n0 0 1 1 0 1 1\n1 1 0 1 0 0 1\n0 1 1 0 1 1 0\n0 0 0 1 0 0 1\n"
+        "1 1 0 1 0 0 1\n1 1 1 0 1 1 0\n-2\n",
     };
     for (const char* input : inputs) {
         SCOPED_TRACE(input);
@@ -147,5 +151,60 @@ TEST_P(WorkerCount, SameFilesAfterAStopAtEachStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, WorkerCount, ::testing::Values(1, 3, 8));
+
+// Two copies of the program in one folder, each on files of its own, again and again at the
+// same time: each gets its own answer, as when it runs alone, and nothing is left beside.
+TEST(TwoPrograms, InOneFolderEachGetsItsOwnResults) {
+    const char* const inputs[] = {
+        "0 1 0 0\n1 0 1 0\n0 1 0 1\n0 0 1 0\n1\n",
+        "0 0 1 1 1 1 1\n0 0 1 1 1 0 1\n1 1 0 1 1 0 1\n1 1 1 0 1 1 1\n1 1 1 1 0 1 1\n"
+        "1 0 0 1 1 0 1\n1 1 1 1 1 1 0\n-2\n",
+    };
+    scoped_workspace workspace;
+    std::vector<std::string> expected;
+    for (int copy = 0; copy < 2; ++copy) {
+        const std::string in = "workspace/extensions/input" + std::to_string(copy) + ".txt";
+        const std::string out = "workspace/extensions/maxext" + std::to_string(copy) + ".txt";
+        write_file(in, inputs[copy]);
+        recording_sink sink;
+        const std::string g = "workspace/extensions/g" + std::to_string(copy);
+        ASSERT_EQ(thrown_text([&] {
+                      compute_maximal_extensions(&sink, in.c_str(), (g + "v").c_str(),
+                                                 (g + "e").c_str(), (g + "s").c_str(),
+                                                 out.c_str());
+                  }),
+                  "<no failure>");
+        expected.push_back(read_file(out));
+    }
+    ASSERT_NE(expected[0], expected[1]);
+    pid_t children[2];
+    for (int copy = 0; copy < 2; ++copy) {
+        children[copy] = fork();
+        ASSERT_GE(children[copy], 0);
+        if (children[copy] != 0) continue;
+        const std::string in = "workspace/extensions/input" + std::to_string(copy) + ".txt";
+        const std::string out = "workspace/extensions/maxext" + std::to_string(copy) + ".txt";
+        const std::string g = "workspace/extensions/g" + std::to_string(copy);
+        int wrong = 0;
+        for (int round = 0; round < 15; ++round) {
+            recording_sink sink;
+            const std::string failure = thrown_text([&] {
+                compute_maximal_extensions(&sink, in.c_str(), (g + "v").c_str(),
+                                           (g + "e").c_str(), (g + "s").c_str(), out.c_str());
+            });
+            if (failure != "<no failure>" || read_file(out) != expected[std::size_t(copy)])
+                ++wrong;
+        }
+        _exit(wrong);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "runs with another's or a mixed answer";
+    }
+    EXPECT_FALSE(file_exists("maxexts.tmp"));
+    EXPECT_FALSE(file_exists("workspace/extensions/cliques.txt"));
+}
 
 }  // namespace
