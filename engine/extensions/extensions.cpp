@@ -171,7 +171,6 @@ void compute_maximal_extensions(progress_sink* window, const char* input, const 
     enter(14);
     text_input_file e_graph_in;
     open_input(e_graph_in, e_graph);
-    enter(15);
     std::vector<isomorphism_graph> representatives;
     enter(16);
     try {
@@ -194,7 +193,7 @@ void compute_maximal_extensions(progress_sink* window, const char* input, const 
     window->append_line("Maximal graphs computing...");
     enter(21);
     max_ext_out << "The maximal graphs are:";
-    // A stop that came while the classes were found ends here, with the header alone.
+    // A stop that comes now leaves the header alone, as one at the start of the classes did.
     poll(22);
     write_representatives(representatives, true, max_ext_out);
     enter(23);

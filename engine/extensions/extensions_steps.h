@@ -7,9 +7,10 @@
 #include "extensions/good_vectors.h"
 #include "matrices/real_matrix.h"
 
-// When set, called with the step number (1 to 26, in the order the computation runs them) at
-// the start of each step and before each of the entry's own stop polls, so that a test can
-// request a stop at a known point. Empty in the program.
+// When set, called with the step number (1 to 26, in the order the computation runs them; the
+// cliques are classified as they are found, so steps 15, 17 and 18, which wrote and read the
+// old temporary files, are no more) at the start of each step and before each of the entry's
+// own stop polls, so that a test can request a stop at a known point. Empty in the program.
 extern std::function<void(int step)> extensions_step_observer;
 
 inline void enter_step(int step) {
