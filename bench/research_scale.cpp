@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,16 @@ class quiet_sink : public progress_sink {
     void undo_line() override {}
 };
 
+// Making a case's input is not part of its time: each case calls this just before the
+// computation.
+std::atomic<bool> timing{false};
+std::chrono::steady_clock::time_point timing_since;
+
+void start_timing() {
+    timing_since = std::chrono::steady_clock::now();
+    timing.store(true);
+}
+
 std::string bench_file(const char* name) { return std::string(KAVREL_BENCH_DIR) + "/" + name; }
 
 // A workspace of its own under the system's temporary folder, the current directory while the
@@ -65,6 +76,7 @@ void extensions_case(const char* input_name) {
     enter_workspace(input_name);
     fs::copy_file(bench_file(input_name), "workspace/extensions/input.txt");
     quiet_sink sink;
+    start_timing();
     compute_maximal_extensions(&sink, "workspace/extensions/input.txt",
                                "workspace/extensions/goodvert.txt",
                                "workspace/extensions/egraph.txt",
@@ -81,6 +93,7 @@ void good_vectors_case() {
     long double mu;
     in >> mu;
     good_vector_list found;
+    start_timing();
     find_good_vectors(h, mu, found);
     std::printf("  %zu good vectors\n", found.size());
 }
@@ -101,6 +114,7 @@ void cliques_case() {
         for (const std::string& row : rows) out << row;
     }
     quiet_sink sink;
+    start_timing();
     compute_maximal_cliques(&sink, "workspace/cliques/egraph.txt", "workspace/cliques/cliques.txt");
     std::printf("  cliques file %s\n", describe_file("workspace/cliques/cliques.txt").c_str());
 }
@@ -138,6 +152,7 @@ void isomorphism_case() {
         }
     }
     quiet_sink sink;
+    start_timing();
     compute_isomorphism_classes(&sink, "workspace/isomorphisms/graphs.txt",
                                 "workspace/isomorphisms/classes.txt");
     std::printf("  classes file %s\n", describe_file("workspace/isomorphisms/classes.txt").c_str());
@@ -156,12 +171,17 @@ void measure(const bench_case& c, int threads, double stop_after) {
     const pid_t child = fork();
     if (child == 0) {
         set_worker_count(threads);
-        const auto begin = std::chrono::steady_clock::now();
         std::chrono::steady_clock::time_point requested{};
+        std::atomic<bool> ended{false};
         std::thread stopper;
         if (stop_after > 0)
             stopper = std::thread([&] {
-                std::this_thread::sleep_for(std::chrono::duration<double>(stop_after));
+                while (!timing.load() && !ended.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (ended.load()) return;
+                std::this_thread::sleep_until(timing_since +
+                                              std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                  std::chrono::duration<double>(stop_after)));
                 requested = std::chrono::steady_clock::now();
                 stop_flag.store(true);
             });
@@ -172,11 +192,12 @@ void measure(const bench_case& c, int threads, double stop_after) {
             failure = text;
         }
         const auto end = std::chrono::steady_clock::now();
+        ended.store(true);
         if (stopper.joinable()) stopper.join();
-        const double seconds = std::chrono::duration<double>(end - begin).count();
+        const double seconds = std::chrono::duration<double>(end - timing_since).count();
         if (stop_after > 0 && failure)
             std::printf("  stop requested at %.2f s, computation returned %.1f ms later\n",
-                        std::chrono::duration<double>(requested - begin).count(),
+                        std::chrono::duration<double>(requested - timing_since).count(),
                         std::chrono::duration<double, std::milli>(end - requested).count());
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
