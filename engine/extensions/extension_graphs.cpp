@@ -44,16 +44,16 @@ void extension_graph_builder::build_rows(const int* members, int count,
     const int n = t_ + count;
     graph.adjacency.resize(std::size_t(n));
     // Bits 0 to t - 1 of a row are whole words copied from a prepared row; the bits of the new
-    // vertices follow.
-    const auto set_bit = [](std::uint32_t* words, int j) {
-        words[j / bit_row::word_bits] |= std::uint32_t(1) << (j % bit_row::word_bits);
+    // vertices follow, or-ed in without branches: which pairs are joined cannot be predicted.
+    const auto put_bit = [](std::uint32_t* words, int j, char bit) {
+        words[j / bit_row::word_bits] |= std::uint32_t(bit) << (j % bit_row::word_bits);
     };
     for (int i = 0; i < t_; ++i) {
         std::uint32_t* row = graph.adjacency[std::size_t(i)].assign_zeros(n);
         const std::uint32_t* star = &star_words_[std::size_t(i) * t_words_];
         for (int w = 0; w < t_words_; ++w) row[w] = star[w];
         for (int m = 0; m < count; ++m)
-            if (entries_[std::size_t(members[m] - 1) * t_ + i]) set_bit(row, t_ + m);
+            put_bit(row, t_ + m, entries_[std::size_t(members[m] - 1) * t_ + i]);
     }
     for (int m = 0; m < count; ++m) {
         std::uint32_t* row = graph.adjacency[std::size_t(t_ + m)].assign_zeros(n);
@@ -62,7 +62,7 @@ void extension_graph_builder::build_rows(const int* members, int count,
         for (int w = 0; w < t_words_; ++w) row[w] = entries[w];
         const char* joins = joins_.data() + member * k_;
         for (int other = 0; other < count; ++other)
-            if (joins[members[other] - 1]) set_bit(row, t_ + other);
+            put_bit(row, t_ + other, joins[members[other] - 1]);
     }
 }
 

@@ -69,10 +69,30 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t value) {
     return h;
 }
 
+// Bit k of x becomes bit 63 - k.
+std::uint64_t reversed(std::uint64_t x) {
+    x = __builtin_bswap64(x);
+    x = (x & 0x0f0f0f0f0f0f0f0full) << 4 | (x >> 4 & 0x0f0f0f0f0f0f0f0full);
+    x = (x & 0x3333333333333333ull) << 2 | (x >> 2 & 0x3333333333333333ull);
+    x = (x & 0x5555555555555555ull) << 1 | (x >> 1 & 0x5555555555555555ull);
+    return x;
+}
+
 // The loop-free part as nauty's rows: bit 0 of a set is the high bit of its first word.
 void fill_graph(const isomorphism_graph& g, int m, std::vector<setword>& rows) {
     const int n = g.order();
     rows.assign(std::size_t(m) * std::size_t(n), 0);
+    if (m == 1 && WORDSIZE == 64) {
+        // A row fits one word: two of ours, mirrored at once rather than bit by bit.
+        for (int v = 0; v < n; ++v) {
+            const std::uint32_t* words = g.adjacency[std::size_t(v)].words();
+            std::uint64_t row = words[0];
+            if (n > bit_row::word_bits) row |= std::uint64_t(words[1]) << bit_row::word_bits;
+            row &= ~(std::uint64_t(1) << v);
+            rows[std::size_t(v)] = setword(reversed(row));
+        }
+        return;
+    }
     for (int v = 0; v < n; ++v) {
         const bit_row& row = g.adjacency[std::size_t(v)];
         const std::uint32_t* words = row.words();
