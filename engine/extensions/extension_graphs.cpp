@@ -12,25 +12,21 @@ extension_graph_builder::extension_graph_builder(const real_matrix& star_complem
                                                  const good_vector_list& good_vectors)
     : t_(star_complement.order()),
       k_(pair_adjacency.order()),
-      star_(std::size_t(t_) * t_),
+      t_words_(bit_row::words_for(t_)),
       joins_(std::size_t(k_) * k_),
       entries_(std::size_t(k_) * t_),
-      t_words_(bit_row::words_for(t_)),
-      vectors_(good_vectors) {
-    for (int i = 0; i < t_; ++i)
-        for (int j = 0; j < t_; ++j)
-            star_[std::size_t(i) * t_ + j] = edge_of(star_complement.element(i + 1, j + 1));
+      star_words_(std::size_t(t_) * t_words_, 0),
+      vector_words_(std::size_t(k_) * t_words_, 0) {
     for (int a = 0; a < k_; ++a)
         for (int b = 0; b < k_; ++b)
             joins_[std::size_t(a) * k_ + b] = edge_of(pair_adjacency.element(a + 1, b + 1));
-    star_words_.assign(std::size_t(t_) * t_words_, 0);
-    vector_words_.assign(std::size_t(k_) * t_words_, 0);
     const auto set_bit = [](std::uint32_t* words, int j) {
         words[j / bit_row::word_bits] |= std::uint32_t(1) << (j % bit_row::word_bits);
     };
     for (int i = 0; i < t_; ++i)
         for (int j = 0; j < t_; ++j)
-            if (star_[std::size_t(i) * t_ + j]) set_bit(&star_words_[std::size_t(i) * t_words_], j);
+            if (edge_of(star_complement.element(i + 1, j + 1)))
+                set_bit(&star_words_[std::size_t(i) * t_words_], j);
     for (int a = 0; a < k_ && a < int(good_vectors.size()); ++a)
         for (int j = 0; j < t_; ++j) {
             entries_[std::size_t(a) * t_ + j] = good_vectors[std::size_t(a)][std::size_t(j)] != 0;
@@ -68,27 +64,16 @@ void extension_graph_builder::build_rows(const int* members, int count,
 
 void extension_graph_builder::build(const int* members, int count, int number,
                                     isomorphism_graph& graph) const {
-    const int n = t_ + count;
+    build_rows(members, count, graph);
     graph.id = number;
-    graph.adjacency.assign(std::size_t(n), bit_row());
-    graph.neighbours.assign(std::size_t(n), std::vector<int>());
-    auto set = [&graph](int row, int column, bool bit) {
-        graph.adjacency[std::size_t(row)].push_back(bit);
-        if (bit) graph.neighbours[std::size_t(row)].push_back(column);
-    };
-    for (int i = 0; i < t_; ++i) {
-        graph.adjacency[std::size_t(i)].reserve(n);
-        for (int j = 0; j < t_; ++j) set(i, j, star_[std::size_t(i) * t_ + j] != 0);
-        for (int m = 0; m < count; ++m)
-            set(i, t_ + m, vectors_[std::size_t(members[m] - 1)][std::size_t(i)] != 0);
-    }
-    for (int m = 0; m < count; ++m) {
-        const int row = t_ + m;
-        graph.adjacency[std::size_t(row)].reserve(n);
-        const good_vector& vector = vectors_[std::size_t(members[m] - 1)];
-        for (int j = 0; j < t_; ++j) set(row, j, vector[std::size_t(j)] != 0);
-        const char* joins = joins_.data() + std::size_t(members[m] - 1) * k_;
-        for (int other = 0; other < count; ++other)
-            set(row, t_ + other, joins[members[other] - 1] != 0);
+    const int n = t_ + count;
+    graph.neighbours.resize(std::size_t(n));
+    for (int v = 0; v < n; ++v) {
+        std::vector<int>& list = graph.neighbours[std::size_t(v)];
+        list.clear();
+        const std::uint32_t* words = graph.adjacency[std::size_t(v)].words();
+        for (int w = 0; w < bit_row::words_for(n); ++w)
+            for (std::uint32_t bits = words[w]; bits; bits &= bits - 1)
+                list.push_back(w * bit_row::word_bits + __builtin_ctz(bits));
     }
 }
