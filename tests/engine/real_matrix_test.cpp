@@ -285,6 +285,91 @@ TEST(Eigenvalues, SameBitsOnStructuredMatrices) {
     }
 }
 
+
+// Matrices at the edges of the fast routine's double shadow: cells that one double cannot
+// tell apart, cells whose squares leave the range of doubles, entries about the size where the
+// plain routine takes over, sums that stop near 1e-20, and large entries whose sums stall in
+// rounding noise (where the exact sum of a matrix already turned would be needed).
+TEST(Eigenvalues, SameBitsAtTheEdgesOfTheShadow) {
+    using entry = long double (*)(std::mt19937_64&, bool diagonal);
+    static const struct {
+        const char* name;
+        entry make;
+    } cases[] = {
+        {"ties only in long double",
+         [](std::mt19937_64& g, bool) {
+             return g() % 2 ? 1 + static_cast<long double>(g() % 4) * 0x1p-60L : 0.0L;
+         }},
+        {"tiny",
+         [](std::mt19937_64& g, bool) {
+             return std::ldexp(static_cast<long double>(int(g() % 2001) - 1000), -700);
+         }},
+        {"tiny beside ordinary",
+         [](std::mt19937_64& g, bool) {
+             const long double v = static_cast<long double>(int(g() % 201) - 100) / 64;
+             return g() % 3 ? v : std::ldexp(v, -540);
+         }},
+        {"about 2^200",
+         [](std::mt19937_64& g, bool) {
+             return std::ldexp(static_cast<long double>(int(g() % 2001) - 1000), 190);
+         }},
+        {"couplings near 1e-10",
+         [](std::mt19937_64& g, bool diagonal) {
+             if (diagonal) return static_cast<long double>(g() % 3);
+             return g() % 3 ? 0.0L : 1e-10L * (1 + static_cast<long double>(g() % 8) * 0x1p-62L);
+         }},
+        {"entries near 1e12",
+         [](std::mt19937_64& g, bool) {
+             return static_cast<long double>(int(g() % 2001) - 1000) * 1e9L;
+         }},
+        {"diagonal only",
+         [](std::mt19937_64& g, bool diagonal) {
+             return diagonal ? static_cast<long double>(g() % 5) : 0.0L;
+         }},
+    };
+    std::mt19937_64 random(4049);
+    for (const auto& c : cases) {
+        for (int round = 0; round < 120; ++round) {
+            const int n = 2 + int(random() % (round % 10 == 0 ? 40 : 12));
+            SCOPED_TRACE(testing::Message() << c.name << ", order " << n << ", matrix " << round);
+            real_matrix m(n);
+            for (int i = 1; i <= n; ++i)
+                for (int j = i; j <= n; ++j) m.element(i, j) = c.make(random, i == j);
+            const spectrum fast = m.eigenvalues();
+            const spectrum literal = literal_eigenvalues(m);
+            ASSERT_EQ(fast.size(), literal.size());
+            for (std::size_t k = 0; k < fast.size(); ++k)
+                ASSERT_EQ(fast[k], literal[k]) << "value " << k;
+        }
+    }
+}
+
+TEST(Eigenvalues, ThreadsKeepTheirOwnWorkingCopies) {
+    // Each thread computes spectra of its own orders at once; all agree with one thread alone.
+    std::vector<real_matrix> matrices;
+    std::mt19937_64 random(77);
+    for (int k = 0; k < 64; ++k) {
+        const int n = 2 + int(random() % 20);
+        real_matrix m(n);
+        for (int i = 1; i <= n; ++i)
+            for (int j = i + 1; j <= n; ++j) m.element(i, j) = static_cast<long double>(random() % 2);
+        matrices.push_back(m);
+    }
+    std::vector<spectrum> alone;
+    for (const real_matrix& m : matrices) alone.push_back(literal_eigenvalues(m));
+    std::vector<std::vector<spectrum>> found(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < found.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int pass = 0; pass < 3; ++pass)
+                for (std::size_t k = t; k < matrices.size() + t; ++k)
+                    found[t].push_back(matrices[k % matrices.size()].eigenvalues());
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t t = 0; t < found.size(); ++t)
+        for (std::size_t k = 0; k < found[t].size(); ++k)
+            EXPECT_EQ(found[t][k], alone[(k + t) % matrices.size()]) << "thread " << t;
+}
 // ---- against LAPACK ----
 
 spectrum lapack_eigenvalues(const real_matrix& m) {

@@ -1,0 +1,438 @@
+#include "matrices/jacobi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "core/stop.h"
+
+namespace {
+
+// The double value of 1e-20, widened.
+constexpr long double small_sum = 1e-20;
+
+// Largest |cell| above the diagonal, earliest in row order on ties, and the off-diagonal sum of
+// the same cells, in one pass. Row by row and column by column keeps the sum's rounding the
+// same as a separate pass would give.
+struct scan_result {
+    int p;
+    int q;
+    long double sum;
+};
+
+scan_result scan(const long double* a, int n) {
+    scan_result r{1, 2, 0};
+    long double best = -1;
+    for (int p = 0; p + 1 < n; ++p) {
+        const long double* row = a + std::size_t(p) * n;
+        for (int q = p + 1; q < n; ++q) {
+            const long double v = row[q];
+            r.sum += v * v;
+            const long double m = std::fabs(v);
+            if (m > best) {
+                best = m;
+                r.p = p + 1;
+                r.q = q + 1;
+            }
+        }
+    }
+    return r;
+}
+
+// One Jacobi rotation in the plane (p, q), 1-based, p < q. Every new value is computed from the
+// values before the rotation; only rows and columns p and q change, so saving those few values
+// replaces a copy of the whole matrix.
+void rotate(long double* a, int n, int p, int q) {
+    auto cell = [a, n](int i, int j) -> long double& {
+        return i <= j ? a[std::size_t(i - 1) * n + (j - 1)] : a[std::size_t(j - 1) * n + (i - 1)];
+    };
+    const long double bpp = cell(p, p);
+    const long double bqq = cell(q, q);
+    const long double bpq = cell(p, q);
+    const long double e = bpq;
+    const long double c = (bqq - bpp) * 0.5L;
+    const long double r = std::sqrt(c * c + e * e);
+    long double s;
+    long double co;
+    if (r == 0) {
+        s = 0;
+        co = 1;
+    } else {
+        const long double g = c < 0 ? e / r : -e / r;
+        const long double h = std::sqrt(1 - g * g);
+        s = g / std::sqrt(2 * (1 + h));
+        co = std::sqrt(1 - s * s);
+    }
+    for (int k = 1; k <= n; ++k) {
+        if (k == p || k == q) continue;
+        long double& apk = cell(p, k);
+        long double& aqk = cell(q, k);
+        const long double bpk = apk;
+        const long double bqk = aqk;
+        apk = bpk * co + bqk * s;
+        aqk = bqk * co - bpk * s;
+    }
+    cell(p, p) = bpp * co * co + bqq * s * s + co * (s * (2 * bpq));
+    cell(q, q) = bpp * s * s + bqq * co * co - co * (s * (2 * bpq));
+    cell(p, q) = s * co * (bqq - bpp) + (co * co - s * s) * bpq;
+}
+
+// The routine as written: a full scan after every rotation gives both the stop test's sum and
+// the next pivot. It serves every matrix the shadowed form below does not take.
+void plain_jacobi(const std::vector<long double>& cells, int n, std::vector<long double>& a) {
+    a = cells;
+    scan_result current = scan(a.data(), n);
+    long double prev = current.sum;
+    for (;;) {
+        // A large matrix takes seconds; the poll reads the flag only, so no bit changes.
+        poll_stop();
+        rotate(a.data(), n, current.p, current.q);
+        const scan_result next = scan(a.data(), n);
+        // Written as "not decreasing" so that a sum that is not a number also ends the loop.
+        if (!(next.sum < prev) || prev < small_sum) break;
+        prev = next.sum;
+        current = next;
+    }
+}
+
+// The shadow is searched in blocks of this many cells: a first pass gives the sum, the largest
+// magnitude and each block's largest, and only the blocks holding the largest are searched
+// again for its first cell.
+constexpr std::size_t block_cells = 8;
+
+// Scratch of the shadowed routine, one per thread, so that a spectrum allocates nothing once
+// the thread has seen its order.
+struct jacobi_workspace {
+    std::vector<long double> a;   // the working matrix, n * n, upper triangle used
+    std::vector<double> shadow;   // the cells above the diagonal, row by row, as doubles,
+                                  // then 0 up to a whole block
+    std::size_t cells = 0;        // above the diagonal
+    std::vector<int> row_start;   // shadow index of (i, j) is row_start[i] + j, 0-based
+    std::vector<int> shadow_row;  // and back: the row and column of a shadow index
+    std::vector<int> shadow_column;
+    std::vector<double> block_largest;
+    int n = 0;
+};
+
+jacobi_workspace& workspace() {
+    thread_local jacobi_workspace kept;
+    return kept;
+}
+
+void prepare(jacobi_workspace& work, int n) {
+    if (work.n == n) return;
+    work.n = n;
+    const std::size_t cells = std::size_t(n) * (n - 1) / 2;
+    work.cells = cells;
+    work.shadow.assign((cells + block_cells - 1) / block_cells * block_cells, 0);
+    work.row_start.assign(std::size_t(n), 0);
+    work.shadow_row.assign(cells, 0);
+    work.shadow_column.assign(cells, 0);
+    work.block_largest.assign(work.shadow.size() / block_cells, 0);
+    std::size_t k = 0;
+    for (int i = 0; i < n; ++i) {
+        work.row_start[std::size_t(i)] = int(k) - (i + 1);
+        for (int j = i + 1; j < n; ++j, ++k) {
+            work.shadow_row[k] = i;
+            work.shadow_column[k] = j;
+        }
+    }
+}
+
+// The stop test compares off-diagonal sums that the plain routine adds up in order in long
+// double. Here each sum is first known only as an interval around a quick double sum of the
+// shadow; the exact sum is formed only when the interval cannot decide a comparison.
+//
+// The bound: with m cells x_i, T = sum x_i^2 exactly, u = 2^-53, v = 2^-64, the plain sum S
+// (one rounding per square, m - 1 additions) has |S - T| <= gamma_m(v) T. The double sum D of
+// the shadow (x_i rounded, squared, added in any order: at most m + 2 roundings a term) has
+// |D - T| <= gamma_{m+2}(u) T + m 2^-1070, the last for the cells and squares that fall below
+// the normal doubles. So |S - D| <= 2 (m + 2) u T + m 2^-1070 for m < 2^40, and
+// T <= 2 D + 2^-1020.
+// Taking (m + 3) 2^-50 D + (m + 1) 2^-998, eight times (m + 3) u, covers both and the
+// roundings of forming the interval's ends in long double.
+struct bounded_sum {
+    long double low;
+    long double high;
+    bool exact;
+};
+
+bounded_sum exactly(long double value) {
+    return {value, value, true};
+}
+
+bounded_sum around(double quick, std::size_t cells) {
+    const long double relative = (long double)(cells + 3) * 0x1p-50L;
+    const long double error = relative * quick + (long double)(cells + 1) * 0x1p-998L;
+    return {quick - error, quick + error, false};
+}
+
+long double ordered_sum(const long double* a, int n) {
+    return scan(a, n).sum;
+}
+
+// The sum of squares (in any order) and the largest magnitude of d[0, m), m a multiple of
+// block_cells; block_largest[b] receives the largest magnitude of block b.
+struct shadow_pass {
+    double sum;
+    double largest;
+};
+
+shadow_pass sum_and_largest(const double* d, std::size_t m, double* block_largest) {
+    double sum = 0;
+    double largest = 0;
+#if defined(__SSE2__)
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    __m128d s0 = _mm_setzero_pd(), s1 = _mm_setzero_pd();
+    __m128d most = _mm_setzero_pd();
+    for (std::size_t k = 0; k < m; k += block_cells) {
+        const __m128d x0 = _mm_loadu_pd(d + k);
+        const __m128d x1 = _mm_loadu_pd(d + k + 2);
+        const __m128d x2 = _mm_loadu_pd(d + k + 4);
+        const __m128d x3 = _mm_loadu_pd(d + k + 6);
+        s0 = _mm_add_pd(s0, _mm_add_pd(_mm_mul_pd(x0, x0), _mm_mul_pd(x1, x1)));
+        s1 = _mm_add_pd(s1, _mm_add_pd(_mm_mul_pd(x2, x2), _mm_mul_pd(x3, x3)));
+        const __m128d block =
+            _mm_max_pd(_mm_max_pd(_mm_and_pd(x0, magnitude), _mm_and_pd(x1, magnitude)),
+                       _mm_max_pd(_mm_and_pd(x2, magnitude), _mm_and_pd(x3, magnitude)));
+        most = _mm_max_pd(most, block);
+        _mm_store_sd(block_largest + k / block_cells,
+                     _mm_max_sd(block, _mm_unpackhi_pd(block, block)));
+    }
+    double lanes[2];
+    _mm_storeu_pd(lanes, _mm_add_pd(s0, s1));
+    sum = lanes[0] + lanes[1];
+    _mm_storeu_pd(lanes, most);
+    largest = std::max(lanes[0], lanes[1]);
+#else
+    for (std::size_t k = 0; k < m; k += block_cells) {
+        double block = 0;
+        for (std::size_t j = k; j < k + block_cells; ++j) {
+            sum += d[j] * d[j];
+            block = std::max(block, std::fabs(d[j]));
+        }
+        block_largest[k / block_cells] = block;
+        largest = std::max(largest, block);
+    }
+#endif
+    return {sum, largest};
+}
+
+// Bit j - k set where |d[j]| == value, for the block of cells from k.
+unsigned equal_magnitudes(const double* d, std::size_t k, double value) {
+#if defined(__SSE2__)
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    const __m128d wanted = _mm_set1_pd(value);
+    const auto pair = [&](std::size_t at) {
+        const __m128d x = _mm_and_pd(_mm_loadu_pd(d + at), magnitude);
+        return unsigned(_mm_movemask_pd(_mm_cmpeq_pd(x, wanted)));
+    };
+    return pair(k) | pair(k + 2) << 2 | pair(k + 4) << 4 | pair(k + 6) << 6;
+#else
+    unsigned bits = 0;
+    for (std::size_t j = 0; j < block_cells; ++j)
+        bits |= unsigned(std::fabs(d[k + j]) == value) << j;
+    return bits;
+#endif
+}
+
+// The first cell of the shadow whose magnitude is `best`, and whether another one has it too.
+struct first_largest {
+    std::size_t at;
+    bool tied;
+};
+
+first_largest find_largest(const double* d, std::size_t m, const double* block_largest,
+                           double best) {
+    first_largest found{m, false};
+    for (std::size_t k = 0; k < m; k += block_cells) {
+        if (block_largest[k / block_cells] != best) continue;
+        if (found.at != m) return {found.at, true};
+        const unsigned bits = equal_magnitudes(d, k, best);
+        found.at = k + std::size_t(__builtin_ctz(bits));
+        if (bits & (bits - 1)) return {found.at, true};
+    }
+    return found;
+}
+
+// The shadow's sum of squares and the plain scan's pivot after a rotation.
+struct shadow_scan {
+    int p;
+    int q;
+    double sum;
+};
+
+// The cells (p, k) and (q, k) for k other than p and q, in three runs of k so that no branch
+// depends on where k lies: f(cell pk, cell qk, shadow of pk, shadow of qk).
+template <class F>
+void for_each_turned_pair(jacobi_workspace& work, int n, int p, int q, F f) {
+    long double* a = work.a.data();
+    double* shadow = work.shadow.data();
+    const int* start = work.row_start.data();
+    for (int k = 0; k < p; ++k)
+        f(a[std::size_t(k) * n + p], a[std::size_t(k) * n + q], shadow[start[k] + p],
+          shadow[start[k] + q]);
+    for (int k = p + 1; k < q; ++k)
+        f(a[std::size_t(p) * n + k], a[std::size_t(k) * n + q], shadow[start[p] + k],
+          shadow[start[k] + q]);
+    for (int k = q + 1; k < n; ++k)
+        f(a[std::size_t(p) * n + k], a[std::size_t(q) * n + k], shadow[start[p] + k],
+          shadow[start[q] + k]);
+}
+
+// The plain rotation in the plane (p, q), p < q 0-based, each value formed by the same
+// operations in the same order, then the scan on the shadow. Rounding to double keeps order
+// (x < y gives round(x) <= round(y)), so the plain scan's pivot is among the cells whose shadow
+// is largest; only a tie there needs the long double cells.
+shadow_scan rotate_and_scan(jacobi_workspace& work, int n, int p, int q) {
+    long double* a = work.a.data();
+    double* shadow = work.shadow.data();
+    const std::size_t m = work.cells;
+    const long double bpp = a[std::size_t(p) * n + p];
+    const long double bqq = a[std::size_t(q) * n + q];
+    const long double bpq = a[std::size_t(p) * n + q];
+    const long double e = bpq;
+    const long double c = (bqq - bpp) * 0.5L;
+    const long double r = std::sqrt(c * c + e * e);
+    long double s;
+    long double co;
+    if (r == 0) {
+        s = 0;
+        co = 1;
+    } else {
+        const long double g = c < 0 ? e / r : -e / r;
+        const long double h = std::sqrt(1 - g * g);
+        s = g / std::sqrt(2 * (1 + h));
+        co = std::sqrt(1 - s * s);
+    }
+
+    for_each_turned_pair(work, n, p, q,
+                         [co, s](long double& apk, long double& aqk, double& dp, double& dq) {
+                             const long double bpk = apk;
+                             const long double bqk = aqk;
+                             const long double npk = bpk * co + bqk * s;
+                             const long double nqk = bqk * co - bpk * s;
+                             apk = npk;
+                             aqk = nqk;
+                             dp = double(npk);
+                             dq = double(nqk);
+                         });
+    a[std::size_t(p) * n + p] = bpp * co * co + bqq * s * s + co * (s * (2 * bpq));
+    a[std::size_t(q) * n + q] = bpp * s * s + bqq * co * co - co * (s * (2 * bpq));
+    const long double apq = s * co * (bqq - bpp) + (co * co - s * s) * bpq;
+    a[std::size_t(p) * n + q] = apq;
+    const double dpq = double(apq);
+    shadow[work.row_start[std::size_t(p)] + q] = dpq;
+
+    // The padding is 0: it changes neither the sum nor the largest, and when the largest is 0
+    // the first cell is found before any padding.
+    const std::size_t padded = work.shadow.size();
+    const shadow_pass all = sum_and_largest(shadow, padded, work.block_largest.data());
+    const double best = all.largest;
+    const first_largest found = find_largest(shadow, padded, work.block_largest.data(), best);
+    std::size_t pivot = found.at;
+    if (found.tied) {
+        // The first largest long double cell among them, as the plain scan finds it.
+        const auto cell = [&work, n](std::size_t j) {
+            return std::fabs(work.a[std::size_t(work.shadow_row[j]) * n + work.shadow_column[j]]);
+        };
+        long double largest = cell(pivot);
+        for (std::size_t j = pivot + 1; j < m; ++j) {
+            if (std::fabs(shadow[j]) != best) continue;
+            const long double v = cell(j);
+            if (v > largest) {
+                largest = v;
+                pivot = j;
+            }
+        }
+    }
+    return {work.shadow_row[pivot], work.shadow_column[pivot], all.sum};
+}
+
+// Entries this large or not numbers go to the plain routine: below it, rotations (which keep
+// the sum of all squares) keep every square and sum well inside the range of a double. So do
+// orders whose shadow would add much memory to a matrix that takes minutes anyway.
+constexpr long double largest_shadowed_entry = 0x1p200L;
+constexpr double largest_shadowed_sum = 0x1p900;
+constexpr int largest_shadowed_order = 2048;
+
+bool shadowable(const std::vector<long double>& cells, int n) {
+    if (n > largest_shadowed_order) return false;
+    for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j)
+            if (!(std::fabs(cells[std::size_t(i) * n + j]) <= largest_shadowed_entry)) return false;
+    return true;
+}
+
+// An interval close to deciding a comparison the wrong way: its exact sum is formed at once,
+// because once the matrix has turned again it can only be had by starting over.
+bool near_a_decision(const bounded_sum& next, const bounded_sum& prev) {
+    constexpr long double close = 1 - 0x1p-20L;
+    return next.high > prev.low * close || (next.high > small_sum / 2 && next.low < small_sum * 2);
+}
+
+// The plain routine's rotations, pivots and stop, with its scan replaced by the shadow's and
+// its sums formed only where a comparison needs them. Leaves the diagonal in work.a and returns
+// true, or returns false for a matrix that the plain routine must take: one with entries out of
+// range, or (rarely) one whose comparison needs the exact sum of a matrix already turned.
+bool shadowed_jacobi(const std::vector<long double>& cells, int n, jacobi_workspace& work) {
+    if (!shadowable(cells, n)) return false;
+    prepare(work, n);
+    work.a = cells;
+    for (std::size_t k = 0; k < work.cells; ++k)
+        work.shadow[k] =
+            double(work.a[std::size_t(work.shadow_row[k]) * n + work.shadow_column[k]]);
+    const scan_result first = scan(work.a.data(), n);
+    int p = first.p - 1;
+    int q = first.q - 1;
+    bounded_sum prev = exactly(first.sum);
+    const std::size_t m = work.cells;
+    for (;;) {
+        poll_stop();
+        const shadow_scan next_scan = rotate_and_scan(work, n, p, q);
+        if (!(next_scan.sum <= largest_shadowed_sum)) return false;
+        bounded_sum next = around(next_scan.sum, m);
+        // The plain stop test: not decreasing, or the sum before this rotation below 1e-20.
+        bool decreasing;
+        if (next.high < prev.low) {
+            decreasing = true;
+        } else if (next.low >= prev.high) {
+            decreasing = false;
+        } else {
+            if (!prev.exact) return false;
+            next = exactly(ordered_sum(work.a.data(), n));
+            decreasing = next.low < prev.low;
+        }
+        if (!decreasing) break;
+        bool small;
+        if (prev.high < small_sum) {
+            small = true;
+        } else if (prev.low >= small_sum) {
+            small = false;
+        } else {
+            if (!prev.exact) return false;
+            small = prev.low < small_sum;
+        }
+        if (small) break;
+        if (!next.exact && near_a_decision(next, prev))
+            next = exactly(ordered_sum(work.a.data(), n));
+        prev = next;
+        p = next_scan.p;
+        q = next_scan.q;
+    }
+    return true;
+}
+
+}  // namespace
+
+void jacobi_diagonal(const std::vector<long double>& cells, int n,
+                     std::vector<long double>& diagonal) {
+    jacobi_workspace& work = workspace();
+    if (!shadowed_jacobi(cells, n, work)) plain_jacobi(cells, n, work.a);
+    diagonal.clear();
+    for (int i = 0; i < n; ++i) diagonal.push_back(work.a[std::size_t(i) * n + i]);
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The Jacobi eigenvalue routine behind real_matrix::eigenvalues: rotations on the largest cell
+// above the diagonal (the earliest in row order on ties) until the sum of the squares above the
+// diagonal stops decreasing or was below 1e-20 before the last rotation. Every spectrum of the
+// program rests on its exact bits, so however it is computed, each rotation, pivot and stop is
+// the one the routine written out step by step gives.
+
+#include <vector>
+
+// The diagonal the rotations leave on the n x n cells (row by row; only the upper triangle and
+// the diagonal are read), n >= 2. O(n^2) a rotation. Polls the stop flag before each rotation
+// and throws "Computing stopped".
+void jacobi_diagonal(const std::vector<long double>& cells, int n,
+                     std::vector<long double>& diagonal);
