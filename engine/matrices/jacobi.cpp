@@ -1,6 +1,7 @@
 #include "matrices/jacobi.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -104,12 +105,17 @@ void plain_jacobi(const std::vector<long double>& cells, int n, std::vector<long
 // again for its first cell.
 constexpr std::size_t block_cells = 8;
 
-// Scratch of the shadowed routine, one per thread, so that a spectrum allocates nothing once
-// the thread has seen its order.
+// Scratch of the routine, one per thread, so that a spectrum allocates nothing once the thread
+// has seen its order. The shadowed form holds each cell x above the diagonal as the double
+// nearest to it, the shadow, and the rest x - shadow, which is exact in long double and fits a
+// double unless x is within reach of the smallest doubles (the x87 underflow flag tells);
+// loads and stores of doubles cost far less than those of long doubles.
 struct jacobi_workspace {
-    std::vector<long double> a;   // the working matrix, n * n, upper triangle used
-    std::vector<double> shadow;   // the cells above the diagonal, row by row, as doubles,
-                                  // then 0 up to a whole block
+    std::vector<long double> a;  // the plain routine's matrix, n * n
+    std::vector<double> shadow;  // the cells above the diagonal, row by row, then 0 up
+                                 // to a whole block
+    std::vector<double> rest;    // in the same places
+    std::vector<long double> diagonal;
     std::size_t cells = 0;        // above the diagonal
     std::vector<int> row_start;   // shadow index of (i, j) is row_start[i] + j, 0-based
     std::vector<int> shadow_row;  // and back: the row and column of a shadow index
@@ -129,6 +135,8 @@ void prepare(jacobi_workspace& work, int n) {
     const std::size_t cells = std::size_t(n) * (n - 1) / 2;
     work.cells = cells;
     work.shadow.assign((cells + block_cells - 1) / block_cells * block_cells, 0);
+    work.rest.assign(work.shadow.size(), 0);
+    work.diagonal.assign(std::size_t(n), 0);
     work.row_start.assign(std::size_t(n), 0);
     work.shadow_row.assign(cells, 0);
     work.shadow_column.assign(cells, 0);
@@ -171,9 +179,51 @@ bounded_sum around(double quick, std::size_t cells) {
     return {quick - error, quick + error, false};
 }
 
-long double ordered_sum(const long double* a, int n) {
-    return scan(a, n).sum;
+long double cell_value(const jacobi_workspace& work, std::size_t k) {
+    return (long double)work.shadow[k] + work.rest[k];
 }
+
+void set_cell(jacobi_workspace& work, std::size_t k, long double x) {
+    const double nearest = double(x);
+    work.shadow[k] = nearest;
+    work.rest[k] = double(x - nearest);
+}
+
+// The plain scan's sum: the same squares added in the same order, row by row.
+long double ordered_sum(const jacobi_workspace& work) {
+    long double sum = 0;
+    for (std::size_t k = 0; k < work.cells; ++k) {
+        const long double v = cell_value(work, k);
+        sum += v * v;
+    }
+    return sum;
+}
+
+// The x87 underflow flag: set by a result too small for its format that was rounded, so by
+// any rest that did not fit its double. Clearing it touches only the x87's sticky flags, which
+// nothing in the program reads.
+#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
+constexpr bool shadow_splits_exactly = true;
+
+void clear_x87_flags() {
+    asm volatile("fnclex" ::: "memory");
+}
+
+bool x87_underflowed() {
+    unsigned short status;
+    asm volatile("fnstsw %0" : "=am"(status)::"memory");
+    return status & 0x10;
+}
+#else
+// Without the x87's extended format a long double need not be a double plus a double.
+constexpr bool shadow_splits_exactly = false;
+
+void clear_x87_flags() {}
+
+bool x87_underflowed() {
+    return true;
+}
+#endif
 
 // The sum of squares (in any order) and the largest magnitude of d[0, m), m a multiple of
 // block_cells; block_largest[b] receives the largest magnitude of block b.
@@ -266,22 +316,14 @@ struct shadow_scan {
     double sum;
 };
 
-// The cells (p, k) and (q, k) for k other than p and q, in three runs of k so that no branch
-// depends on where k lies: f(cell pk, cell qk, shadow of pk, shadow of qk).
+// The places of the cells (p, k) and (q, k) for k other than p and q, in three runs of k so
+// that no branch depends on where k lies: f(place of pk, place of qk).
 template <class F>
-void for_each_turned_pair(jacobi_workspace& work, int n, int p, int q, F f) {
-    long double* a = work.a.data();
-    double* shadow = work.shadow.data();
+void for_each_turned_pair(const jacobi_workspace& work, int n, int p, int q, F f) {
     const int* start = work.row_start.data();
-    for (int k = 0; k < p; ++k)
-        f(a[std::size_t(k) * n + p], a[std::size_t(k) * n + q], shadow[start[k] + p],
-          shadow[start[k] + q]);
-    for (int k = p + 1; k < q; ++k)
-        f(a[std::size_t(p) * n + k], a[std::size_t(k) * n + q], shadow[start[p] + k],
-          shadow[start[k] + q]);
-    for (int k = q + 1; k < n; ++k)
-        f(a[std::size_t(p) * n + k], a[std::size_t(q) * n + k], shadow[start[p] + k],
-          shadow[start[q] + k]);
+    for (int k = 0; k < p; ++k) f(std::size_t(start[k] + p), std::size_t(start[k] + q));
+    for (int k = p + 1; k < q; ++k) f(std::size_t(start[p] + k), std::size_t(start[k] + q));
+    for (int k = q + 1; k < n; ++k) f(std::size_t(start[p] + k), std::size_t(start[q] + k));
 }
 
 // The plain rotation in the plane (p, q), p < q 0-based, each value formed by the same
@@ -289,12 +331,12 @@ void for_each_turned_pair(jacobi_workspace& work, int n, int p, int q, F f) {
 // (x < y gives round(x) <= round(y)), so the plain scan's pivot is among the cells whose shadow
 // is largest; only a tie there needs the long double cells.
 shadow_scan rotate_and_scan(jacobi_workspace& work, int n, int p, int q) {
-    long double* a = work.a.data();
-    double* shadow = work.shadow.data();
+    long double* diagonal = work.diagonal.data();
     const std::size_t m = work.cells;
-    const long double bpp = a[std::size_t(p) * n + p];
-    const long double bqq = a[std::size_t(q) * n + q];
-    const long double bpq = a[std::size_t(p) * n + q];
+    const std::size_t pq = std::size_t(work.row_start[std::size_t(p)] + q);
+    const long double bpp = diagonal[p];
+    const long double bqq = diagonal[q];
+    const long double bpq = cell_value(work, pq);
     const long double e = bpq;
     const long double c = (bqq - bpp) * 0.5L;
     const long double r = std::sqrt(c * c + e * e);
@@ -309,27 +351,19 @@ shadow_scan rotate_and_scan(jacobi_workspace& work, int n, int p, int q) {
         s = g / std::sqrt(2 * (1 + h));
         co = std::sqrt(1 - s * s);
     }
-
-    for_each_turned_pair(work, n, p, q,
-                         [co, s](long double& apk, long double& aqk, double& dp, double& dq) {
-                             const long double bpk = apk;
-                             const long double bqk = aqk;
-                             const long double npk = bpk * co + bqk * s;
-                             const long double nqk = bqk * co - bpk * s;
-                             apk = npk;
-                             aqk = nqk;
-                             dp = double(npk);
-                             dq = double(nqk);
-                         });
-    a[std::size_t(p) * n + p] = bpp * co * co + bqq * s * s + co * (s * (2 * bpq));
-    a[std::size_t(q) * n + q] = bpp * s * s + bqq * co * co - co * (s * (2 * bpq));
-    const long double apq = s * co * (bqq - bpp) + (co * co - s * s) * bpq;
-    a[std::size_t(p) * n + q] = apq;
-    const double dpq = double(apq);
-    shadow[work.row_start[std::size_t(p)] + q] = dpq;
+    for_each_turned_pair(work, n, p, q, [&work, co, s](std::size_t pk, std::size_t qk) {
+        const long double bpk = cell_value(work, pk);
+        const long double bqk = cell_value(work, qk);
+        set_cell(work, pk, bpk * co + bqk * s);
+        set_cell(work, qk, bqk * co - bpk * s);
+    });
+    diagonal[p] = bpp * co * co + bqq * s * s + co * (s * (2 * bpq));
+    diagonal[q] = bpp * s * s + bqq * co * co - co * (s * (2 * bpq));
+    set_cell(work, pq, s * co * (bqq - bpp) + (co * co - s * s) * bpq);
 
     // The padding is 0: it changes neither the sum nor the largest, and when the largest is 0
     // the first cell is found before any padding.
+    const double* shadow = work.shadow.data();
     const std::size_t padded = work.shadow.size();
     const shadow_pass all = sum_and_largest(shadow, padded, work.block_largest.data());
     const double best = all.largest;
@@ -337,13 +371,10 @@ shadow_scan rotate_and_scan(jacobi_workspace& work, int n, int p, int q) {
     std::size_t pivot = found.at;
     if (found.tied) {
         // The first largest long double cell among them, as the plain scan finds it.
-        const auto cell = [&work, n](std::size_t j) {
-            return std::fabs(work.a[std::size_t(work.shadow_row[j]) * n + work.shadow_column[j]]);
-        };
-        long double largest = cell(pivot);
+        long double largest = std::fabs(cell_value(work, pivot));
         for (std::size_t j = pivot + 1; j < m; ++j) {
             if (std::fabs(shadow[j]) != best) continue;
-            const long double v = cell(j);
+            const long double v = std::fabs(cell_value(work, j));
             if (v > largest) {
                 largest = v;
                 pivot = j;
@@ -361,7 +392,7 @@ constexpr double largest_shadowed_sum = 0x1p900;
 constexpr int largest_shadowed_order = 2048;
 
 bool shadowable(const std::vector<long double>& cells, int n) {
-    if (n > largest_shadowed_order) return false;
+    if (!shadow_splits_exactly || n > largest_shadowed_order) return false;
     for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j)
             if (!(std::fabs(cells[std::size_t(i) * n + j]) <= largest_shadowed_entry)) return false;
@@ -376,17 +407,17 @@ bool near_a_decision(const bounded_sum& next, const bounded_sum& prev) {
 }
 
 // The plain routine's rotations, pivots and stop, with its scan replaced by the shadow's and
-// its sums formed only where a comparison needs them. Leaves the diagonal in work.a and returns
-// true, or returns false for a matrix that the plain routine must take: one with entries out of
-// range, or (rarely) one whose comparison needs the exact sum of a matrix already turned.
+// its sums formed only where a comparison needs them. Leaves the diagonal in work.diagonal and
+// returns true, or returns false for a matrix that the plain routine must take: one with entries
+// out of range, or (rarely) one whose comparison needs the exact sum of a matrix already turned.
 bool shadowed_jacobi(const std::vector<long double>& cells, int n, jacobi_workspace& work) {
     if (!shadowable(cells, n)) return false;
     prepare(work, n);
-    work.a = cells;
+    clear_x87_flags();
     for (std::size_t k = 0; k < work.cells; ++k)
-        work.shadow[k] =
-            double(work.a[std::size_t(work.shadow_row[k]) * n + work.shadow_column[k]]);
-    const scan_result first = scan(work.a.data(), n);
+        set_cell(work, k, cells[std::size_t(work.shadow_row[k]) * n + work.shadow_column[k]]);
+    for (int i = 0; i < n; ++i) work.diagonal[std::size_t(i)] = cells[std::size_t(i) * n + i];
+    const scan_result first = scan(cells.data(), n);
     int p = first.p - 1;
     int q = first.q - 1;
     bounded_sum prev = exactly(first.sum);
@@ -404,7 +435,7 @@ bool shadowed_jacobi(const std::vector<long double>& cells, int n, jacobi_worksp
             decreasing = false;
         } else {
             if (!prev.exact) return false;
-            next = exactly(ordered_sum(work.a.data(), n));
+            next = exactly(ordered_sum(work));
             decreasing = next.low < prev.low;
         }
         if (!decreasing) break;
@@ -418,13 +449,14 @@ bool shadowed_jacobi(const std::vector<long double>& cells, int n, jacobi_worksp
             small = prev.low < small_sum;
         }
         if (small) break;
-        if (!next.exact && near_a_decision(next, prev))
-            next = exactly(ordered_sum(work.a.data(), n));
+        if (!next.exact && near_a_decision(next, prev)) next = exactly(ordered_sum(work));
         prev = next;
         p = next_scan.p;
         q = next_scan.q;
     }
-    return true;
+    // A rest that did not fit its double (or a long double result below the normal range)
+    // leaves the rotations in doubt; the plain routine starts over.
+    return !x87_underflowed();
 }
 
 }  // namespace
@@ -432,7 +464,11 @@ bool shadowed_jacobi(const std::vector<long double>& cells, int n, jacobi_worksp
 void jacobi_diagonal(const std::vector<long double>& cells, int n,
                      std::vector<long double>& diagonal) {
     jacobi_workspace& work = workspace();
-    if (!shadowed_jacobi(cells, n, work)) plain_jacobi(cells, n, work.a);
     diagonal.clear();
+    if (shadowed_jacobi(cells, n, work)) {
+        diagonal.assign(work.diagonal.begin(), work.diagonal.end());
+        return;
+    }
+    plain_jacobi(cells, n, work.a);
     for (int i = 0; i < n; ++i) diagonal.push_back(work.a[std::size_t(i) * n + i]);
 }

@@ -285,7 +285,6 @@ TEST(Eigenvalues, SameBitsOnStructuredMatrices) {
     }
 }
 
-
 // Matrices at the edges of the fast routine's double shadow: cells that one double cannot
 // tell apart, cells whose squares leave the range of doubles, entries about the size where the
 // plain routine takes over, sums that stop near 1e-20, and large entries whose sums stall in
@@ -308,6 +307,10 @@ TEST(Eigenvalues, SameBitsAtTheEdgesOfTheShadow) {
          [](std::mt19937_64& g, bool) {
              const long double v = static_cast<long double>(int(g() % 201) - 100) / 64;
              return g() % 3 ? v : std::ldexp(v, -540);
+         }},
+        {"near the smallest doubles",
+         [](std::mt19937_64& g, bool) {
+             return std::ldexp(static_cast<long double>(int(g() % 2001) - 1000), -1020);
          }},
         {"about 2^200",
          [](std::mt19937_64& g, bool) {
@@ -352,7 +355,8 @@ TEST(Eigenvalues, ThreadsKeepTheirOwnWorkingCopies) {
         const int n = 2 + int(random() % 20);
         real_matrix m(n);
         for (int i = 1; i <= n; ++i)
-            for (int j = i + 1; j <= n; ++j) m.element(i, j) = static_cast<long double>(random() % 2);
+            for (int j = i + 1; j <= n; ++j)
+                m.element(i, j) = static_cast<long double>(random() % 2);
         matrices.push_back(m);
     }
     std::vector<spectrum> alone;
