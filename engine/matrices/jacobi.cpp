@@ -44,6 +44,24 @@ scan_result scan(const long double* a, int n) {
     return r;
 }
 
+// The sine and cosine of the rotation that clears the cell (p, q), from the cells (p, p),
+// (q, q) and (p, q).
+struct rotation_angle {
+    long double sine;
+    long double cosine;
+};
+
+rotation_angle angle_for(long double bpp, long double bqq, long double bpq) {
+    const long double e = bpq;
+    const long double c = (bqq - bpp) * 0.5L;
+    const long double r = std::sqrt(c * c + e * e);
+    if (r == 0) return {0, 1};
+    const long double g = c < 0 ? e / r : -e / r;
+    const long double h = std::sqrt(1 - g * g);
+    const long double s = g / std::sqrt(2 * (1 + h));
+    return {s, std::sqrt(1 - s * s)};
+}
+
 // One Jacobi rotation in the plane (p, q), 1-based, p < q. Every new value is computed from the
 // values before the rotation; only rows and columns p and q change, so saving those few values
 // replaces a copy of the whole matrix.
@@ -54,20 +72,9 @@ void rotate(long double* a, int n, int p, int q) {
     const long double bpp = cell(p, p);
     const long double bqq = cell(q, q);
     const long double bpq = cell(p, q);
-    const long double e = bpq;
-    const long double c = (bqq - bpp) * 0.5L;
-    const long double r = std::sqrt(c * c + e * e);
-    long double s;
-    long double co;
-    if (r == 0) {
-        s = 0;
-        co = 1;
-    } else {
-        const long double g = c < 0 ? e / r : -e / r;
-        const long double h = std::sqrt(1 - g * g);
-        s = g / std::sqrt(2 * (1 + h));
-        co = std::sqrt(1 - s * s);
-    }
+    const rotation_angle angle = angle_for(bpp, bqq, bpq);
+    const long double s = angle.sine;
+    const long double co = angle.cosine;
     for (int k = 1; k <= n; ++k) {
         if (k == p || k == q) continue;
         long double& apk = cell(p, k);
@@ -337,20 +344,9 @@ shadow_scan rotate_and_scan(jacobi_workspace& work, int n, int p, int q) {
     const long double bpp = diagonal[p];
     const long double bqq = diagonal[q];
     const long double bpq = cell_value(work, pq);
-    const long double e = bpq;
-    const long double c = (bqq - bpp) * 0.5L;
-    const long double r = std::sqrt(c * c + e * e);
-    long double s;
-    long double co;
-    if (r == 0) {
-        s = 0;
-        co = 1;
-    } else {
-        const long double g = c < 0 ? e / r : -e / r;
-        const long double h = std::sqrt(1 - g * g);
-        s = g / std::sqrt(2 * (1 + h));
-        co = std::sqrt(1 - s * s);
-    }
+    const rotation_angle angle = angle_for(bpp, bqq, bpq);
+    const long double s = angle.sine;
+    const long double co = angle.cosine;
     for_each_turned_pair(work, n, p, q, [&work, co, s](std::size_t pk, std::size_t qk) {
         const long double bpk = cell_value(work, pk);
         const long double bqk = cell_value(work, qk);

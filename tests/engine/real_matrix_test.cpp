@@ -221,6 +221,20 @@ spectrum literal_eigenvalues(const real_matrix& m) {
     return result;
 }
 
+// The routine's spectrum against the step-by-step one, value by value.
+testing::AssertionResult same_bits_as_literal(const real_matrix& m) {
+    const spectrum fast = m.eigenvalues();
+    const spectrum literal = literal_eigenvalues(m);
+    if (fast.size() != literal.size())
+        return testing::AssertionFailure()
+               << fast.size() << " values instead of " << literal.size();
+    for (std::size_t k = 0; k < fast.size(); ++k)
+        if (!(fast[k] == literal[k]))
+            return testing::AssertionFailure()
+                   << "value " << k << " is " << fast[k] << " instead of " << literal[k];
+    return testing::AssertionSuccess();
+}
+
 template <typename Entry>
 real_matrix random_symmetric(std::mt19937_64& random, int n, Entry entry, bool with_diagonal) {
     real_matrix m(n);
@@ -253,13 +267,7 @@ TEST(Eigenvalues, SameBitsAsTheStepByStepRoutine) {
                 random_symmetric(random, n, large, true),
                 random_symmetric(random, n, tied_large, true),
             };
-            for (const real_matrix& m : matrices) {
-                const spectrum fast = m.eigenvalues();
-                const spectrum literal = literal_eigenvalues(m);
-                ASSERT_EQ(fast.size(), literal.size());
-                for (std::size_t k = 0; k < fast.size(); ++k)
-                    ASSERT_EQ(fast[k], literal[k]) << "value " << k;
-            }
+            for (const real_matrix& m : matrices) ASSERT_TRUE(same_bits_as_literal(m));
         }
     }
 }
@@ -338,11 +346,7 @@ TEST(Eigenvalues, SameBitsAtTheEdgesOfTheShadow) {
             real_matrix m(n);
             for (int i = 1; i <= n; ++i)
                 for (int j = i; j <= n; ++j) m.element(i, j) = c.make(random, i == j);
-            const spectrum fast = m.eigenvalues();
-            const spectrum literal = literal_eigenvalues(m);
-            ASSERT_EQ(fast.size(), literal.size());
-            for (std::size_t k = 0; k < fast.size(); ++k)
-                ASSERT_EQ(fast[k], literal[k]) << "value " << k;
+            ASSERT_TRUE(same_bits_as_literal(m));
         }
     }
 }
