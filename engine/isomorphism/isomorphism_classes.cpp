@@ -16,23 +16,11 @@
 #include "core/texts.h"
 #include "isomorphism/canonical_form.h"
 #include "isomorphism/class_builder.h"
+#include "isomorphism/graph_list.h"
 #include "isomorphism/isomorphism_graph.h"
 #include "matrices/real_matrix.h"
 
 namespace {
-
-// Only white space after the last complete record ends the list; a record cut short by the end
-// of the input fails like any other bad record, so no graph is lost without a word.
-void read_graph_list(std::istream& in, std::vector<isomorphism_graph>& graphs) {
-    for (;;) {
-        poll_stop();
-        in >> std::ws;
-        if (in.eof()) return;
-        isomorphism_graph graph;
-        read_isomorphism_graph(in, graph);
-        graphs.push_back(std::move(graph));
-    }
-}
 
 // Consecutive ranges of items of about equal work, cost(item) each: jobs long enough to
 // outweigh handing them to a worker, short enough to keep every worker busy and a stop quick.
