@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -144,7 +145,7 @@ std::vector<std::string> spectrum_of(const isomorphism_graph& graph) {
 
 // Records of a larger order go from the graph to the stream on the writing thread, so that the
 // text of a range of blocks stays small next to the graphs themselves.
-constexpr int largest_order_in_text = 256;
+constexpr int largest_order_in_text = 64;
 
 // The blocks of a range of representatives as a worker formats them, and the places in that
 // text where a writer that computes one spectrum after the other polls: each row's start (the
@@ -221,28 +222,42 @@ void write_text(std::ostream& out, const std::string& text, std::size_t& from, s
     from = to;
 }
 
+// A stop that comes while a write is under way can only have been asked for by the stream's
+// own buffer, as the tests' buffers do. A file buffer never asks, so into a file the text up to
+// the last poll before a record written from its graph, or before the end of the chunk, goes in
+// one write: the file still ends at one of the polls.
+bool writes_to_a_plain_file(const std::ostream& out) {
+    const std::streambuf* buffer = out.rdbuf();
+    return buffer && typeid(*buffer) == typeid(std::filebuf);
+}
+
 }  // namespace
 
 void write_representatives(std::vector<isomorphism_graph>& representatives, bool renumber,
                            std::ostream& out) {
+    const bool every_poll = !writes_to_a_plain_file(out);
     std::size_t next = 0;
     const auto write = [&](written_blocks&& chunk) {
-        std::size_t from = 0;
+        const std::vector<written_blocks::block>& blocks = chunk.blocks;
+        std::size_t from = 0;  // what is written of the text; no poll falls in the rest
         std::size_t poll = 0;
-        for (const written_blocks::block& block : chunk.blocks) {
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
             isomorphism_graph& representative = representatives[next];
             if (renumber) representative.id = int(next + 1);
             ++next;
-            if (!block.record_in_text) {
+            if (!blocks[b].record_in_text) {
+                write_text(out, chunk.text, from, b ? blocks[b - 1].end : 0);
                 out.write("\n\n", 2);
                 write_isomorphism_graph(out, representative);
             }
-            for (; poll < block.polls_end; ++poll) {
+            const bool run_ends = b + 1 == blocks.size() || !blocks[b + 1].record_in_text;
+            for (; poll < blocks[b].polls_end; ++poll) {
+                if (!every_poll && !(run_ends && poll + 1 == blocks[b].polls_end)) continue;
                 write_text(out, chunk.text, from, chunk.polls[poll]);
                 poll_stop();
             }
-            write_text(out, chunk.text, from, block.end);
         }
+        write_text(out, chunk.text, from, chunk.text.size());
         if (chunk.stopped) throw texts::computing_stopped;
     };
     const std::vector<std::size_t> ends = chunk_ends(representatives.size(), [&](std::size_t k) {
