@@ -1,11 +1,16 @@
 #include "isomorphism/graph_list.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <locale>
 #include <memory>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/parallel.h"
 #include "core/stop.h"
@@ -88,16 +93,47 @@ struct extent {
     bool last = false;        // no number: the record fails, so nothing after it counts
 };
 
+// Bit k set when p[k] is not white, for the 64 characters from p.
+std::uint64_t entry_bits(const char* p) {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i last_control = _mm_set1_epi8('\r' - '\t');
+    for (int k = 0; k < 64; k += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        const __m128i from_tab = _mm_sub_epi8(c, tab);  // \t to \r become 0 to 4, unsigned
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(from_tab, last_control), from_tab);
+        const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(c, blank), control);
+        bits |= std::uint64_t(~unsigned(_mm_movemask_epi8(white)) & 0xffffu) << k;
+    }
+#else
+    for (int k = 0; k < 64; ++k) bits |= std::uint64_t(!is_white((unsigned char)p[k])) << k;
+#endif
+    return bits;
+}
+
+// Without a population count instruction in the target, __builtin_popcountll is a call.
+std::uint64_t bit_count(std::uint64_t x) {
+    x -= x >> 1 & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + (x >> 2 & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return x * 0x0101010101010101u >> 56;
+}
+
 // Moves past count non-white characters, or to end with count left at how many are missing.
-// Whole windows are counted first: the count of one vectorizes, the search within one does not.
 const char* skip_entries(const char* p, const char* end, std::uint64_t& count) {
-    constexpr std::ptrdiff_t window = 32;
-    while (end - p >= window) {
-        unsigned entries = 0;
-        for (std::ptrdiff_t k = 0; k < window; ++k) entries += !is_white((unsigned char)p[k]);
-        if (entries >= count) break;
-        count -= entries;
-        p += window;
+    while (count > 0 && end - p >= 64) {
+        std::uint64_t bits = entry_bits(p);
+        const std::uint64_t here = bit_count(bits);
+        if (here < count) {
+            count -= here;
+            p += 64;
+            continue;
+        }
+        for (; count > 1; --count) bits &= bits - 1;
+        count = 0;
+        return p + __builtin_ctzll(bits) + 1;
     }
     for (; count > 0 && p < end; ++p)
         if (!is_white((unsigned char)*p)) --count;
@@ -257,7 +293,19 @@ void read_record(Text& text, isomorphism_graph& graph, record_scratch& scratch) 
     }
 }
 
+// glibc grows a worker thread's heap one page at a time, each step a system call that holds up
+// the page faults of every other thread. Taking about the memory the part's graphs will need
+// and giving it back at once makes that a few large steps; the heap keeps the space.
+void grow_heap_for(std::size_t bytes) {
+    constexpr std::size_t step = std::size_t(1) << 16;  // below any threshold for mapping apart
+    void* volatile steps[64];  // not an allocation the compiler may leave out
+    std::size_t taken = 0;
+    for (; taken < 64 && taken * step < bytes; ++taken) steps[taken] = std::malloc(step);
+    for (std::size_t k = taken; k-- > 0;) std::free(steps[k]);
+}
+
 std::vector<isomorphism_graph> read_part(const char* begin, const char* end, std::size_t records) {
+    grow_heap_for(std::size_t(end - begin) * 6);
     std::vector<isomorphism_graph> graphs(records);
     text_span text(begin, end);
     record_scratch scratch;
