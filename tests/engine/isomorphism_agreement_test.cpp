@@ -151,14 +151,17 @@ TEST_P(IsomorphismAgreement, RandomLists) {
 
 TEST_P(IsomorphismAgreement, BadRecords) {
     std::mt19937 rng(77);
-    const char* bad[] = {"4\n0 1 1\n1 0 1\n0 1 0\n", "x\n", "5\n0 2\n", "6\n0 1\n1"};
-    for (int round = 0; round < 12; ++round) {
+    const char* bad[] = {
+        "4\n0 1 1\n1 0 1\n0 1 0\n", "x\n", "5\n0 2\n",          "6\n0 1\n1",
+        "2147483648 0\n",           "-\n", "7\n0 1\r\n1 0\r\n",
+    };
+    for (int round = 0; round < 21; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const std::vector<matrix> list = random_list(60, 12, rng);
         std::string input;
         const std::size_t at = rng() % list.size();
         for (std::size_t k = 0; k < list.size(); ++k) {
-            if (k == at) input += bad[round % 4];
+            if (k == at) input += bad[round % 7];
             input += iso_test::record_text(int(k), list[k]);
         }
         expect_same(run(isomorphism_classes, input, true),
