@@ -1,10 +1,13 @@
 // Isomorphism classes of a list of random graphs with relabelled duplicates (reading,
 // classifying and writing the representatives with their spectra, output discarded), on one
-// thread and on eight, and its parts: canonical labelling, merge, reading, the search.
+// thread and on eight, and its parts: canonical labelling, merge, reading (one record after the
+// other, and in blocks on every worker), the search.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -12,9 +15,11 @@
 #include <vector>
 
 #include "core/parallel.h"
+#include "core/text_file.h"
 #include "counting_buffer.h"
 #include "isomorphism/canonical_form.h"
 #include "isomorphism/class_builder.h"
+#include "isomorphism/graph_list.h"
 #include "isomorphism/isomorphism_classes.h"
 #include "isomorphism/isomorphism_graph.h"
 #include "isomorphism/isomorphism_test.h"
@@ -162,7 +167,8 @@ void BM_ClassBuilderMerge(benchmark::State& state) {
 }
 BENCHMARK(BM_ClassBuilderMerge)->Unit(benchmark::kMillisecond);
 
-// Reading alone, for comparison with the whole stage.
+// Reading alone, one record after the other as the stage once read, for comparison with the
+// whole stage and with reading in blocks.
 void BM_ReadGraphList(benchmark::State& state) {
     const std::string text = list_text(graph_list(10000, 10, 30, 2024));
     for (auto _ : state) {
@@ -179,6 +185,54 @@ void BM_ReadGraphList(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_ReadGraphList)->Unit(benchmark::kMillisecond);
+
+// The stage's reader: blocks of the list parsed on every worker. Arguments: graphs of order 10,
+// workers. The graphs are freed outside the timing, as the stage keeps them.
+void BM_ReadGraphListInBlocks(benchmark::State& state) {
+    const int count = int(state.range(0));
+    set_worker_count(int(state.range(1)));
+    const std::string text = list_text(graph_list(count, 10, 30, 2024));
+    for (auto _ : state) {
+        std::istringstream in(text);
+        std::vector<isomorphism_graph> graphs;
+        read_graph_list(in, graphs);
+        benchmark::DoNotOptimize(graphs.data());
+        state.PauseTiming();
+        graphs = std::vector<isomorphism_graph>();
+        state.ResumeTiming();
+    }
+    set_worker_count(0);
+    state.SetItemsProcessed(state.iterations() * count);
+    state.SetBytesProcessed(state.iterations() * std::int64_t(text.size()));
+}
+BENCHMARK(BM_ReadGraphListInBlocks)
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({100000, 8})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same from a workspace file through the stream that folds line ends, as the tab reads it.
+void BM_ReadGraphListFromFile(benchmark::State& state) {
+    set_worker_count(int(state.range(0)));
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "kavrel-bench-graph-list.txt").string();
+    const std::string text = list_text(graph_list(100000, 10, 30, 2024));
+    std::ofstream(path, std::ios::binary) << text;
+    for (auto _ : state) {
+        text_input_file in(path.c_str());
+        std::vector<isomorphism_graph> graphs;
+        read_graph_list(in, graphs);
+        benchmark::DoNotOptimize(graphs.data());
+        state.PauseTiming();
+        graphs = std::vector<isomorphism_graph>();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove(path);
+    set_worker_count(0);
+    state.SetBytesProcessed(state.iterations() * std::int64_t(text.size()));
+}
+BENCHMARK(BM_ReadGraphListFromFile)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One test of a graph against a relabelled copy (a successful search) and against another
 // random graph of the same order (mostly rejected by the degrees).

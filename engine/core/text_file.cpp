@@ -1,5 +1,7 @@
 #include "core/text_file.h"
 
+#include <cstring>
+
 #include "core/output_file.h"
 
 bool text_input_file::folding_buffer::open(const char* path) {
@@ -20,17 +22,23 @@ text_input_file::folding_buffer::int_type text_input_file::folding_buffer::under
     if (!file_.is_open()) return traits_type::eof();
     std::streamsize got = file_.sgetn(data_, capacity);
     if (got <= 0) return traits_type::eof();
-    // A carriage return at the end of the chunk is decided by the next byte of the file.
+    // Text between carriage returns moves as a whole: most files hold none, and then nothing
+    // moves. A carriage return at the end of the chunk is decided by the next byte of the file.
+    const std::size_t size = std::size_t(got);
     std::size_t out = 0;
-    for (std::streamsize i = 0; i < got; ++i) {
-        const char c = data_[i];
-        if (c == '\r') {
-            const bool next_is_feed =
-                i + 1 < got ? data_[i + 1] == '\n'
-                            : file_.sgetc() == traits_type::to_int_type('\n');
-            if (next_is_feed) continue;
-        }
-        data_[out++] = c;
+    std::size_t i = 0;
+    while (i < size) {
+        const void* found = std::memchr(data_ + i, '\r', size - i);
+        const std::size_t run_end =
+            found ? std::size_t(static_cast<const char*>(found) - data_) : size;
+        if (out != i) std::memmove(data_ + out, data_ + i, run_end - i);
+        out += run_end - i;
+        i = run_end;
+        if (i == size) break;
+        const bool next_is_feed =
+            i + 1 < size ? data_[i + 1] == '\n' : file_.sgetc() == traits_type::to_int_type('\n');
+        if (!next_is_feed) data_[out++] = '\r';
+        ++i;
     }
     setg(data_, data_, data_ + out);
     return out > 0 ? traits_type::to_int_type(*gptr()) : underflow();

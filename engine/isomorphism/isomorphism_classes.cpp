@@ -1,11 +1,13 @@
 #include "isomorphism/isomorphism_classes.h"
 
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <locale>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -16,23 +18,11 @@
 #include "core/texts.h"
 #include "isomorphism/canonical_form.h"
 #include "isomorphism/class_builder.h"
+#include "isomorphism/graph_list.h"
 #include "isomorphism/isomorphism_graph.h"
 #include "matrices/real_matrix.h"
 
 namespace {
-
-// Only white space after the last complete record ends the list; a record cut short by the end
-// of the input fails like any other bad record, so no graph is lost without a word.
-void read_graph_list(std::istream& in, std::vector<isomorphism_graph>& graphs) {
-    for (;;) {
-        poll_stop();
-        in >> std::ws;
-        if (in.eof()) return;
-        isomorphism_graph graph;
-        read_isomorphism_graph(in, graph);
-        graphs.push_back(std::move(graph));
-    }
-}
 
 // Consecutive ranges of items of about equal work, cost(item) each: jobs long enough to
 // outweigh handing them to a worker, short enough to keep every worker busy and a stop quick.
@@ -136,14 +126,6 @@ std::string real_text(long double value) {
     return buffer.str();
 }
 
-// The spectra of a range of representatives, each eigenvalue as the text it is written as.
-// A stop seen by the worker is only noted: the writer finds the flag at its own next poll,
-// which leaves the file as a writer that computes each spectrum in turn would.
-struct spectra {
-    std::vector<std::vector<std::string>> values;
-    bool stopped = false;
-};
-
 std::vector<std::string> spectrum_of(const isomorphism_graph& graph) {
     const int n = graph.order();
     real_matrix matrix(n, 0);  // the plain adjacency matrix: loops are not counted
@@ -161,57 +143,133 @@ std::vector<std::string> spectrum_of(const isomorphism_graph& graph) {
     return texts;
 }
 
-spectra spectra_of(const std::vector<isomorphism_graph>& graphs, std::size_t begin,
-                   std::size_t end) {
-    spectra result;
-    result.values.reserve(end - begin);
-    try {
-        for (std::size_t k = begin; k < end; ++k) result.values.push_back(spectrum_of(graphs[k]));
-    } catch (const char* text) {
-        if (std::strcmp(text, texts::computing_stopped) != 0) throw;
-        result.stopped = true;
+// Records of a larger order go from the graph to the stream on the writing thread, so that the
+// text of a range of blocks stays small next to the graphs themselves.
+constexpr int largest_order_in_text = 64;
+
+// The blocks of a range of representatives as a worker formats them, and the places in that
+// text where a writer that computes one spectrum after the other polls: each row's start (the
+// entries of a row go out in one write, so a stop between them shows at the next row), after
+// "\n\n[" and before each "," of the spectrum. A stop seen by the worker is only noted: its
+// text then ends with the record whose spectrum was cut short and "\n\n[", and the writer finds
+// the flag at the poll there, which leaves the file as that writer would.
+struct written_blocks {
+    struct block {
+        std::size_t end = 0;        // in text
+        std::size_t polls_end = 0;  // in polls
+        bool record_in_text = true;
+    };
+    std::string text;
+    std::vector<std::size_t> polls;
+    std::vector<block> blocks;
+    bool stopped = false;
+};
+
+// As write_isomorphism_graph writes it.
+void append_record(int id, const isomorphism_graph& graph, written_blocks& out) {
+    std::string& text = out.text;
+    char number[16];
+    const auto written = std::to_chars(number, number + sizeof number, id);
+    text.append("\n\n", 2).append(number, written.ptr).append("\n\n", 2);
+    const int n = graph.order();
+    for (const bit_row& row : graph.adjacency) {
+        out.polls.push_back(text.size());
+        const std::size_t from = text.size();
+        text.resize(from + 2 * std::size_t(n) + 1, ' ');
+        char* entry = &text[from];
+        for (int j = 0; j < n; ++j, entry += 2) *entry = row[j] ? '1' : '0';
+        *entry = '\n';
+    }
+}
+
+written_blocks blocks_of(const std::vector<isomorphism_graph>& graphs, std::size_t begin,
+                         std::size_t end, bool renumber) {
+    written_blocks result;
+    for (std::size_t k = begin; k < end; ++k) {
+        const isomorphism_graph& graph = graphs[k];
+        std::vector<std::string> values;
+        try {
+            values = spectrum_of(graph);
+        } catch (const char* text) {
+            if (std::strcmp(text, texts::computing_stopped) != 0) throw;
+            result.stopped = true;
+        }
+        written_blocks::block block;
+        block.record_in_text = graph.order() <= largest_order_in_text;
+        if (block.record_in_text) append_record(renumber ? int(k + 1) : graph.id, graph, result);
+        result.text += "\n\n[";
+        result.polls.push_back(result.text.size());
+        if (!result.stopped) {
+            for (std::size_t v = 0; v < values.size(); ++v) {
+                if (v) {
+                    result.polls.push_back(result.text.size());
+                    result.text += ',';
+                }
+                result.text += values[v];
+            }
+            result.text += "]\n\n";
+        }
+        block.end = result.text.size();
+        block.polls_end = result.polls.size();
+        result.blocks.push_back(block);
+        if (result.stopped) break;
     }
     return result;
 }
 
-void write_block(isomorphism_graph& representative, const std::vector<std::string>* values,
-                 std::ostream& out) {
-    out.write("\n\n", 2);
-    write_isomorphism_graph(out, representative);
-    out.write("\n\n[", 3);
-    poll_stop();
-    if (!values) throw texts::computing_stopped;
-    for (std::size_t k = 0; k < values->size(); ++k) {
-        poll_stop();
-        if (k) out.put(',');
-        const std::string& text = (*values)[k];
-        out.write(text.data(), std::streamsize(text.size()));
-    }
-    out.write("]\n\n", 3);
+void write_text(std::ostream& out, const std::string& text, std::size_t& from, std::size_t to) {
+    out.write(text.data() + from, std::streamsize(to - from));
+    from = to;
+}
+
+// A stop that comes while a write is under way can only have been asked for by the stream's
+// own buffer, as the tests' buffers do. A file buffer never asks, so into a file the text up to
+// the last poll before a record written from its graph, or before the end of the chunk, goes in
+// one write: the file still ends at one of the polls.
+bool writes_to_a_plain_file(const std::ostream& out) {
+    const std::streambuf* buffer = out.rdbuf();
+    return buffer && typeid(*buffer) == typeid(std::filebuf);
 }
 
 }  // namespace
 
 void write_representatives(std::vector<isomorphism_graph>& representatives, bool renumber,
                            std::ostream& out) {
+    const bool every_poll = !writes_to_a_plain_file(out);
     std::size_t next = 0;
-    const auto write = [&](spectra&& chunk) {
-        for (std::size_t k = 0; k < chunk.values.size() || chunk.stopped; ++k) {
+    const auto write = [&](written_blocks&& chunk) {
+        const std::vector<written_blocks::block>& blocks = chunk.blocks;
+        std::size_t from = 0;  // what is written of the text; no poll falls in the rest
+        std::size_t poll = 0;
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
             isomorphism_graph& representative = representatives[next];
             if (renumber) representative.id = int(next + 1);
             ++next;
-            write_block(representative, k < chunk.values.size() ? &chunk.values[k] : nullptr, out);
+            if (!blocks[b].record_in_text) {
+                write_text(out, chunk.text, from, b ? blocks[b - 1].end : 0);
+                out.write("\n\n", 2);
+                write_isomorphism_graph(out, representative);
+            }
+            const bool run_ends = b + 1 == blocks.size() || !blocks[b + 1].record_in_text;
+            for (; poll < blocks[b].polls_end; ++poll) {
+                if (!every_poll && !(run_ends && poll + 1 == blocks[b].polls_end)) continue;
+                write_text(out, chunk.text, from, chunk.polls[poll]);
+                poll_stop();
+            }
         }
+        write_text(out, chunk.text, from, chunk.text.size());
+        if (chunk.stopped) throw texts::computing_stopped;
     };
     const std::vector<std::size_t> ends = chunk_ends(representatives.size(), [&](std::size_t k) {
         const double n = representatives[k].order();
         return 64 + n * n * n;
     });
-    ordered_pipeline<spectra> pipeline(write);
+    ordered_pipeline<written_blocks> pipeline(write);
     std::size_t begin = 0;
     for (const std::size_t end : ends) {
-        pipeline.submit(
-            [&representatives, begin, end] { return spectra_of(representatives, begin, end); });
+        pipeline.submit([&representatives, begin, end, renumber] {
+            return blocks_of(representatives, begin, end, renumber);
+        });
         begin = end;
     }
     pipeline.finish();

@@ -24,8 +24,8 @@ void isomorphism_classes(progress_sink* window, std::istream& in, std::ostream& 
 // The representatives part of the classes output, in class order: per class "\n\n", the
 // record, "\n\n[", its spectrum (the adjacency matrix's eigenvalues, loops not counted,
 // separated by ","), "]\n\n". renumber: the records' numbers become 1, 2, 3, ... first. The
-// spectra are computed on every core and written in order; a stop leaves the text a writer
-// that computes one spectrum after the other leaves at one of its polls. Throws "Computing
-// stopped".
+// spectra are computed and the blocks formatted on every core, and written in order; a stop
+// leaves the text a writer that computes one spectrum after the other leaves at one of its
+// polls. Throws "Computing stopped".
 void write_representatives(std::vector<isomorphism_graph>& representatives, bool renumber,
                            std::ostream& out);

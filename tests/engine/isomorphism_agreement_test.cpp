@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/parallel.h"
@@ -149,14 +151,17 @@ TEST_P(IsomorphismAgreement, RandomLists) {
 
 TEST_P(IsomorphismAgreement, BadRecords) {
     std::mt19937 rng(77);
-    const char* bad[] = {"4\n0 1 1\n1 0 1\n0 1 0\n", "x\n", "5\n0 2\n", "6\n0 1\n1"};
-    for (int round = 0; round < 12; ++round) {
+    const char* bad[] = {
+        "4\n0 1 1\n1 0 1\n0 1 0\n", "x\n", "5\n0 2\n",          "6\n0 1\n1",
+        "2147483648 0\n",           "-\n", "7\n0 1\r\n1 0\r\n",
+    };
+    for (int round = 0; round < 21; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const std::vector<matrix> list = random_list(60, 12, rng);
         std::string input;
         const std::size_t at = rng() % list.size();
         for (std::size_t k = 0; k < list.size(); ++k) {
-            if (k == at) input += bad[round % 4];
+            if (k == at) input += bad[round % 7];
             input += iso_test::record_text(int(k), list[k]);
         }
         expect_same(run(isomorphism_classes, input, true),
@@ -248,6 +253,81 @@ TEST_P(IsomorphismAgreement, RepresentativesWrittenFromAClassBuilder) {
         SCOPED_TRACE("stop at byte " + std::to_string(stop_at));
         const outcome plain = run(reference::isomorphism_classes, input, false, "", stop_at);
         EXPECT_EQ(write(stop_at), plain.failure + "|" + plain.output);
+    }
+}
+
+// Records of a large order are written from their graphs, the rest from the workers' text: a
+// list that mixes both, stopped inside and around the large ones.
+TEST_P(IsomorphismAgreement, StopsWhileWritingLargeRecords) {
+    std::mt19937 rng(6565);
+    std::string input = list_text(random_list(6, 8, rng), rng);
+    input += iso_test::record_text(65, iso_test::random_graph(65, 400, rng, 100));
+    input += list_text(random_list(6, 8, rng), rng);
+    input += iso_test::record_text(66, iso_test::random_graph(66, 600, rng));
+    const std::size_t length = run(reference::isomorphism_classes, input, false).output.size();
+    expect_same(run(isomorphism_classes, input, false),
+                run(reference::isomorphism_classes, input, false));
+    for (std::size_t stop_at = 1; stop_at < length; stop_at += 1 + rng() % (length / 24)) {
+        SCOPED_TRACE("stop at byte " + std::to_string(stop_at));
+        expect_same(run(isomorphism_classes, input, false, "", stop_at),
+                    run(reference::isomorphism_classes, input, false, "", stop_at));
+    }
+}
+
+// Into a file the text between polls may go out in one write, as no file asks for a stop while
+// it is written to. A stop at any moment must still leave the file as the plain stage leaves it
+// at one of its polls: the one right after the last byte that reached the file.
+TEST_P(IsomorphismAgreement, StopAtAnyMomentWhileWritingAFile) {
+    // Orders whose spectra take long enough for stops to fall all over the text.
+    std::mt19937 rng(4242);
+    std::vector<matrix> list;
+    for (int k = 0; k < 100; ++k)
+        list.push_back(iso_test::random_graph(16 + int(rng() % 9), 500, rng));
+    std::string input;
+    for (std::size_t k = 0; k < list.size(); ++k) input += iso_test::record_text(int(k), list[k]);
+    class_builder classes(false);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        isomorphism_graph graph = iso_test::make_graph(int(k), list[k]);
+        const certificate c = canonical_certificate(graph);
+        classes.add(std::move(graph), c);
+    }
+    const std::string whole = run(reference::isomorphism_classes, input, false).output;
+    scoped_workspace workspace;
+    // A negative delay: no stop.
+    const auto write = [&](int delay_us, std::string& failure) {
+        std::vector<isomorphism_graph> representatives = classes.representatives();
+        stop_flag = false;
+        {
+            std::ofstream out("classes.txt", std::ios::binary);
+            std::thread stopper([&] {
+                if (delay_us < 0) return;
+                std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+                stop_flag = true;
+            });
+            failure = thrown_text([&] { write_representatives(representatives, true, out); });
+            stopper.join();
+        }
+        stop_flag = false;
+        return read_file("classes.txt");
+    };
+    std::string failure;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(write(-1, failure), whole);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started);
+    for (int round = 0; round < 12; ++round) {
+        const int delay_us = int(rng() % std::uint32_t(took.count() + 1));
+        SCOPED_TRACE("stop after " + std::to_string(delay_us) + " us");
+        const std::string written = write(delay_us, failure);
+        if (failure == "<no failure>") {
+            EXPECT_EQ(written, whole);
+        } else {
+            ASSERT_EQ(failure, "Computing stopped");
+            if (written.empty()) continue;  // stopped before the first write
+            const outcome plain =
+                run(reference::isomorphism_classes, input, false, "", written.size());
+            EXPECT_EQ(written, plain.output);
+        }
     }
 }
 

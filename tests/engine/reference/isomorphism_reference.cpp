@@ -94,18 +94,6 @@ struct class_list {
     std::vector<std::vector<std::size_t>> members;
 };
 
-std::vector<isomorphism_graph> read_graph_list(std::istream& in) {
-    std::vector<isomorphism_graph> graphs;
-    for (;;) {
-        poll_stop();
-        in >> std::ws;
-        if (in.eof()) return graphs;
-        isomorphism_graph graph;
-        read_isomorphism_graph(in, graph);
-        graphs.push_back(std::move(graph));
-    }
-}
-
 std::uint64_t mix(std::uint64_t h, std::uint64_t value) {
     h ^= value + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
     return h;
@@ -239,6 +227,18 @@ void write_representatives(std::vector<isomorphism_graph>& graphs, const class_l
 }
 
 }  // namespace
+
+std::vector<isomorphism_graph> read_graph_list(std::istream& in) {
+    std::vector<isomorphism_graph> graphs;
+    for (;;) {
+        poll_stop();
+        in >> std::ws;
+        if (in.eof()) return graphs;
+        isomorphism_graph graph;
+        read_isomorphism_graph(in, graph);
+        graphs.push_back(std::move(graph));
+    }
+}
 
 bool isomorphic(graph_pair& pair) {
     const int n = int(pair.first.neighbours.size());

@@ -5,12 +5,17 @@
 
 #include <istream>
 #include <ostream>
+#include <vector>
 
 #include "core/progress_sink.h"
 #include "isomorphism/isomorphism_graph.h"
 #include "isomorphism/isomorphism_test.h"
 
 namespace reference {
+
+// The graph list read one record after the other with read_isomorphism_graph, polling before
+// each record: the reader that reading in blocks on every worker must agree with.
+std::vector<isomorphism_graph> read_graph_list(std::istream& in);
 
 // The backtracking test with all n + 1 candidate tables made up front.
 bool isomorphic(graph_pair& pair);
