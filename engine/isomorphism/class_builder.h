@@ -22,6 +22,11 @@ class class_builder {
     // when it founds a class, so a caller may reuse one record for every graph. Returns the
     // class index. Expected constant time.
     std::size_t add(isomorphism_graph&& graph, const certificate& c);
+    // The same, taking the certificate's storage when the graph founds a class.
+    std::size_t add(isomorphism_graph&& graph, certificate&& c);
+    // Room for this many classes in the certificate table without rehashing; an upper bound
+    // costs a word or two a class, far less than the graphs.
+    void reserve(std::size_t classes);
 
     std::size_t class_count() const { return representatives_.size(); }
     // In class order; the records as they were added.

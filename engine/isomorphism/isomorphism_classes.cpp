@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <fstream>
+#include <functional>
 #include <locale>
 #include <memory>
 #include <sstream>
@@ -45,10 +47,6 @@ std::vector<std::size_t> chunk_ends(std::size_t count, Cost cost) {
     return ends;
 }
 
-std::string graph_line(int id) {
-    return "Graph " + std::to_string(id) + " ...";
-}
-
 // The certificates come from every core; the classes are formed on this thread in input
 // order, with the log lines a graph-by-graph classification writes. That classification
 // polled between a graph's two lines only while comparing it with a class, which it always did
@@ -56,21 +54,27 @@ std::string graph_line(int id) {
 void classify(progress_sink* window, std::vector<isomorphism_graph>& graphs,
               class_builder& classes) {
     std::size_t next = 0;
+    std::string line;  // "Graph N ...", then the same with " done"; one buffer for all graphs
     const auto merge = [&](std::vector<certificate>&& certificates) {
-        for (const certificate& c : certificates) {
+        for (certificate& c : certificates) {
             poll_stop();
             isomorphism_graph& graph = graphs[next++];
-            const int id = graph.id;
-            if (window) window->append_line(graph_line(id));
+            if (window) {
+                char number[16];
+                const auto written = std::to_chars(number, number + sizeof number, graph.id);
+                line.assign("Graph ").append(number, written.ptr).append(" ...");
+                window->append_line(line);
+            }
             const std::size_t known = classes.class_count();
-            classes.add(std::move(graph), c);
+            classes.add(std::move(graph), std::move(c));
             if (classes.class_count() == known) poll_stop();
             if (window) {
                 window->undo_line();
-                window->append_line(graph_line(id) + " done");
+                window->append_line(line.append(" done"));
             }
         }
     };
+    classes.reserve(graphs.size());
     const std::vector<std::size_t> ends = chunk_ends(graphs.size(), [&](std::size_t k) {
         const double n = graphs[k].order();
         return 64 + n * n;
@@ -163,6 +167,7 @@ struct written_blocks {
     std::vector<std::size_t> polls;
     std::vector<block> blocks;
     bool stopped = false;
+    std::exception_ptr failure;  // a failure other than a stop, raised where the writer gets here
 };
 
 // As write_isomorphism_graph writes it.
@@ -234,10 +239,18 @@ bool writes_to_a_plain_file(const std::ostream& out) {
 }  // namespace
 
 void write_representatives(std::vector<isomorphism_graph>& representatives, bool renumber,
-                           std::ostream& out) {
+                           std::ostream& out, const std::function<void()>& before_blocks) {
     const bool every_poll = !writes_to_a_plain_file(out);
     std::size_t next = 0;
+    bool started = !before_blocks;
+    const auto start = [&] {
+        if (started) return;
+        started = true;
+        before_blocks();
+    };
     const auto write = [&](written_blocks&& chunk) {
+        start();
+        if (chunk.failure) std::rethrow_exception(chunk.failure);
         const std::vector<written_blocks::block>& blocks = chunk.blocks;
         std::size_t from = 0;  // what is written of the text; no poll falls in the rest
         std::size_t poll = 0;
@@ -264,15 +277,25 @@ void write_representatives(std::vector<isomorphism_graph>& representatives, bool
         const double n = representatives[k].order();
         return 64 + n * n * n;
     });
-    ordered_pipeline<written_blocks> pipeline(write);
+    // A wide window keeps the workers busy while before_blocks writes.
+    const int workers = worker_count();
+    ordered_pipeline<written_blocks> pipeline(write, workers,
+                                              std::size_t(16) * std::size_t(workers));
     std::size_t begin = 0;
     for (const std::size_t end : ends) {
         pipeline.submit([&representatives, begin, end, renumber] {
-            return blocks_of(representatives, begin, end, renumber);
+            try {
+                return blocks_of(representatives, begin, end, renumber);
+            } catch (...) {
+                written_blocks failed;
+                failed.failure = std::current_exception();
+                return failed;
+            }
         });
         begin = end;
     }
     pipeline.finish();
+    start();
 }
 
 void isomorphism_classes(progress_sink* window, std::istream& in, std::ostream& out,
@@ -285,14 +308,18 @@ void isomorphism_classes(progress_sink* window, std::istream& in, std::ostream& 
     try {
         read_graph_list(in, held->graphs);
         classify(window, held->graphs, held->classes);
-        std::vector<isomorphism_graph>().swap(held->graphs);  // all but the representatives
-        if (list_classes) write_listing(window, held->classes.member_ids(), out);
-        write_representatives(held->classes.representatives(), !list_classes, out);
+        // What is left of the list are the graphs that joined a class: nothing waits for them.
+        release_in_background(std::move(held->graphs));
+        class_builder& classes = held->classes;
+        std::function<void()> listing;
+        if (list_classes) listing = [&] { write_listing(window, classes.member_ids(), out); };
+        write_representatives(classes.representatives(), !list_classes, out, listing);
     } catch (...) {
         // A stop must not wait for a list of a million graphs to be freed.
         release_in_background(std::move(held));
         throw;
     }
+    release_in_background(std::move(held));
 }
 
 void compute_isomorphism_classes(progress_sink* window, const char* input, const char* output) {

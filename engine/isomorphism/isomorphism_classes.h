@@ -2,6 +2,7 @@
 // Isomorphism classes of a list of numbered graphs, each representative written with its
 // spectrum.
 
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <vector>
@@ -26,6 +27,8 @@ void isomorphism_classes(progress_sink* window, std::istream& in, std::ostream& 
 // separated by ","), "]\n\n". renumber: the records' numbers become 1, 2, 3, ... first. The
 // spectra are computed and the blocks formatted on every core, and written in order; a stop
 // leaves the text a writer that computes one spectrum after the other leaves at one of its
-// polls. Throws "Computing stopped".
+// polls. before_blocks, if given, runs on this thread just before the first block is written
+// (the output's earlier parts, while the first spectra are computed). Throws "Computing
+// stopped".
 void write_representatives(std::vector<isomorphism_graph>& representatives, bool renumber,
-                           std::ostream& out);
+                           std::ostream& out, const std::function<void()>& before_blocks = {});
