@@ -186,14 +186,12 @@ void BM_ReadGraphList(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadGraphList)->Unit(benchmark::kMillisecond);
 
-// The stage's reader: blocks of the list parsed on every worker. Arguments: graphs of order 10,
-// workers. The graphs are freed outside the timing, as the stage keeps them.
-void BM_ReadGraphListInBlocks(benchmark::State& state) {
-    const int count = int(state.range(0));
-    set_worker_count(int(state.range(1)));
-    const std::string text = list_text(graph_list(count, 10, 30, 2024));
+// Reads the list from a fresh stream each iteration; the graphs are freed outside the timing,
+// as the stage keeps them.
+template <class Open>
+void time_reading(benchmark::State& state, Open open) {
     for (auto _ : state) {
-        std::istringstream in(text);
+        auto in = open();
         std::vector<isomorphism_graph> graphs;
         read_graph_list(in, graphs);
         benchmark::DoNotOptimize(graphs.data());
@@ -201,6 +199,15 @@ void BM_ReadGraphListInBlocks(benchmark::State& state) {
         graphs = std::vector<isomorphism_graph>();
         state.ResumeTiming();
     }
+}
+
+// The stage's reader: blocks of the list parsed on every worker. Arguments: graphs of order 10,
+// workers. The graphs are freed outside the timing, as the stage keeps them.
+void BM_ReadGraphListInBlocks(benchmark::State& state) {
+    const int count = int(state.range(0));
+    set_worker_count(int(state.range(1)));
+    const std::string text = list_text(graph_list(count, 10, 30, 2024));
+    time_reading(state, [&] { return std::istringstream(text); });
     set_worker_count(0);
     state.SetItemsProcessed(state.iterations() * count);
     state.SetBytesProcessed(state.iterations() * std::int64_t(text.size()));
@@ -219,15 +226,7 @@ void BM_ReadGraphListFromFile(benchmark::State& state) {
         (std::filesystem::temp_directory_path() / "kavrel-bench-graph-list.txt").string();
     const std::string text = list_text(graph_list(100000, 10, 30, 2024));
     std::ofstream(path, std::ios::binary) << text;
-    for (auto _ : state) {
-        text_input_file in(path.c_str());
-        std::vector<isomorphism_graph> graphs;
-        read_graph_list(in, graphs);
-        benchmark::DoNotOptimize(graphs.data());
-        state.PauseTiming();
-        graphs = std::vector<isomorphism_graph>();
-        state.ResumeTiming();
-    }
+    time_reading(state, [&] { return text_input_file(path.c_str()); });
     std::filesystem::remove(path);
     set_worker_count(0);
     state.SetBytesProcessed(state.iterations() * std::int64_t(text.size()));
