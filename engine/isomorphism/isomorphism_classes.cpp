@@ -1,10 +1,13 @@
 #include "isomorphism/isomorphism_classes.h"
 
 #include <charconv>
+#include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <locale.h>
 #include <locale>
 #include <memory>
 #include <sstream>
@@ -117,9 +120,18 @@ void write_listing(progress_sink* window, const std::vector<std::vector<int>>& m
     out << "\n\nThe represents are : ";
 }
 
-// Reals as a fresh stream writes them (general notation, 6 significant digits, the classic
-// locale's point), through one reused buffer per thread instead of a new stream per value.
+// Reals as a fresh stream writes them: general notation, 6 significant digits, the classic
+// locale's point. The stream formats through "%.*Lg" in the C locale; doing the same directly
+// saves its machinery, a good third of the time for each value.
 std::string real_text(long double value) {
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    if (c_locale) {
+        const locale_t previous = uselocale(c_locale);
+        char text[64];
+        const int length = std::snprintf(text, sizeof text, "%.6Lg", value);
+        uselocale(previous);
+        if (length > 0 && std::size_t(length) < sizeof text) return std::string(text, length);
+    }
     thread_local std::ostringstream buffer = [] {
         std::ostringstream made;
         made.imbue(std::locale::classic());
