@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpacerItem>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
@@ -80,12 +82,35 @@ void CalculatingWindow::apply_log_steps() {
     QScrollBar* bar = textEdit->verticalScrollBar();
     const bool at_end = bar->value() >= bar->maximum();
     const int kept = bar->value();
-    // Each append is one step of the log's undo history, so undo takes back exactly one line.
-    for (const log_step& step : steps) {
-        if (step.undo)
-            textEdit->document()->undo();
+    // A line taken back within the same batch is never shown.
+    std::vector<log_step> shown;
+    shown.reserve(steps.size());
+    for (log_step& step : steps) {
+        if (step.undo && !shown.empty() && !shown.back().undo)
+            shown.pop_back();
         else
-            textEdit->append(step.text);
+            shown.push_back(std::move(step));
+    }
+    // Undo takes back exactly one line: the last line of the batch is one step of the log's
+    // undo history. The lines before it, which only a second undo in a row could reach (and
+    // none comes), go in as one step, so the document is laid out once for all of them.
+    QTextDocument* document = textEdit->document();
+    for (std::size_t k = 0; k < shown.size();) {
+        if (shown[k].undo) {
+            document->undo();
+            ++k;
+            continue;
+        }
+        std::size_t run_end = k;
+        while (run_end < shown.size() && !shown[run_end].undo) ++run_end;
+        if (run_end - k > 1) {
+            QTextCursor group(document);
+            group.beginEditBlock();
+            for (; k + 1 < run_end; ++k) textEdit->append(shown[k].text);
+            group.endEditBlock();
+        }
+        textEdit->append(shown[k].text);
+        ++k;
     }
     bar->setValue(at_end ? bar->maximum() : kept);
 }

@@ -151,6 +151,42 @@ private slots:
         QTRY_COMPARE(log_text(&window), QStringLiteral("Graph 1 ... done\nGraph 2 ... done"));
     }
 
+    // The same steps give the same log whether the window gets them one at a time or all in
+    // one batch (lines taken back within a batch are never shown, and the lines before a
+    // batch's last one share one undo step); an undo after them still takes back exactly the
+    // last line.
+    void log_is_the_same_for_any_batching_data() {
+        QTest::addColumn<QString>("steps");  // a: append_line, u: undo_line
+        for (const char* steps : {"a", "aa", "aaa", "au", "aua", "auaua", "aaua", "aauu", "uaa",
+                                  "auuaa", "aaauaa", "aauaauaa"})
+            QTest::addRow("%s", steps) << steps;
+    }
+
+    void log_is_the_same_for_any_batching() {
+        QFETCH(QString, steps);
+        const auto play = [&steps](CalculatingWindow& window, bool one_at_a_time) {
+            window.append_line("start");
+            QCoreApplication::sendPostedEvents();
+            int line = 0;
+            for (const QChar step : steps) {
+                if (step == QLatin1Char('a'))
+                    window.append_line("line " + std::to_string(++line));
+                else
+                    window.undo_line();
+                if (one_at_a_time) QCoreApplication::sendPostedEvents();
+            }
+            QCoreApplication::sendPostedEvents();
+            const QString shown = log_text(&window);
+            window.undo_line();
+            QCoreApplication::sendPostedEvents();
+            return std::make_pair(shown, log_text(&window));
+        };
+        CalculatingWindow stepwise(QStringLiteral("Log"));
+        CalculatingWindow batched(QStringLiteral("Log"));
+        const auto expected = play(stepwise, true);
+        QCOMPARE(play(batched, false), expected);
+    }
+
     void undo_with_nothing_to_take_back_changes_nothing() {
         CalculatingWindow window(QStringLiteral("Log"));
         window.undo_line();
