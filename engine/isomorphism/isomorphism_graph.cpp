@@ -130,9 +130,34 @@ void write_int(std::ostream& out, int value) {
 }  // namespace
 
 void bit_row::push_back(bool bit) {
-    if (size_ % word_bits == 0) words_.push_back(0);
-    if (bit) words_.back() |= std::uint32_t(1) << (size_ % word_bits);
+    if (size_ == inline_bits) heap_.assign(inline_, inline_ + inline_words);
+    if (size_ < inline_bits) {
+        if (bit) inline_[size_ / word_bits] |= std::uint32_t(1) << (size_ % word_bits);
+    } else {
+        if (size_ % word_bits == 0) heap_.push_back(0);
+        if (bit) heap_.back() |= std::uint32_t(1) << (size_ % word_bits);
+    }
     ++size_;
+}
+
+std::uint32_t* bit_row::assign_zeros(int bits) {
+    size_ = bits;
+    if (bits <= inline_bits) {
+        inline_[0] = inline_[1] = 0;
+        heap_.clear();
+        return inline_;
+    }
+    heap_.assign(std::size_t(words_for(bits)), 0);
+    return heap_.data();
+}
+
+bool bit_row::operator==(const bit_row& other) const {
+    if (size_ != other.size_) return false;
+    const std::uint32_t* mine = words();
+    const std::uint32_t* theirs = other.words();
+    for (int k = 0; k < words_for(size_); ++k)
+        if (mine[k] != theirs[k]) return false;
+    return true;
 }
 
 std::istream& read_isomorphism_graph(std::istream& in, isomorphism_graph& graph) {

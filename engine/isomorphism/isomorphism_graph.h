@@ -8,36 +8,40 @@
 #include <vector>
 
 // A row of bits packed 32 to a word, grown one bit at a time. Bits past size() are always 0,
-// so whole words can be combined without masking the tail.
+// so whole words can be combined without masking the tail. Rows of up to 64 bits keep their
+// words in the record itself: a list of small graphs then takes one block of memory less a row.
 class bit_row {
   public:
     static constexpr int word_bits = 32;
     static int words_for(int bits) { return (bits + word_bits - 1) / word_bits; }
 
     int size() const { return size_; }
-    bool operator[](int k) const { return words_[k / word_bits] >> (k % word_bits) & 1u; }
+    bool operator[](int k) const { return words()[k / word_bits] >> (k % word_bits) & 1u; }
     void push_back(bool bit);
-    void reserve(int bits) { words_.reserve(std::size_t(words_for(bits))); }
-    const std::uint32_t* words() const { return words_.data(); }
+    void reserve(int bits) {
+        if (bits > inline_bits) heap_.reserve(std::size_t(words_for(bits)));
+    }
+    const std::uint32_t* words() const { return size_ <= inline_bits ? inline_ : heap_.data(); }
 
     // Makes the row `bits` zeros long, keeping its storage: rows rebuilt again and again (one
     // graph after another) then take no memory once they have grown.
     // Returns the words, for setting bits below `bits` directly.
-    std::uint32_t* assign_zeros(int bits) {
-        words_.assign(std::size_t(words_for(bits)), 0);
-        size_ = bits;
-        return words_.data();
-    }
+    std::uint32_t* assign_zeros(int bits);
     // Sets bit k < size().
-    void set(int k) { words_[std::size_t(k / word_bits)] |= std::uint32_t(1) << (k % word_bits); }
-
-    bool operator==(const bit_row& other) const {
-        return size_ == other.size_ && words_ == other.words_;
+    void set(int k) {
+        std::uint32_t* w = size_ <= inline_bits ? inline_ : heap_.data();
+        w[k / word_bits] |= std::uint32_t(1) << (k % word_bits);
     }
+
+    bool operator==(const bit_row& other) const;
     bool operator!=(const bit_row& other) const { return !(*this == other); }
 
   private:
-    std::vector<std::uint32_t> words_;
+    static constexpr int inline_words = 2;
+    static constexpr int inline_bits = inline_words * word_bits;
+
+    std::uint32_t inline_[inline_words] = {0, 0};  // the words while size_ <= inline_bits
+    std::vector<std::uint32_t> heap_;              // the words of a longer row
     int size_ = 0;
 };
 

@@ -195,3 +195,43 @@ TEST(IsomorphismGraph, RecordsFollowOneAnother) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row built bit by bit, or zeroed to a length and set, against a plain list of its bits,
+// across the length where the words move out of the record (64 bits) and back.
+TEST(BitRow, WordsInAndOutOfTheRecord) {
+    std::mt19937 random(64);
+    for (const int length : {0, 1, 31, 32, 33, 63, 64, 65, 66, 96, 97, 130}) {
+        SCOPED_TRACE(length);
+        std::vector<bool> bits(static_cast<std::size_t>(length));
+        for (std::size_t k = 0; k < bits.size(); ++k) bits[k] = random() % 2;
+        bit_row grown;
+        for (const bool bit : bits) grown.push_back(bit);
+        // Rebuilt from rows that were longer and shorter before.
+        for (const int before : {0, 40, 64, 65, 200}) {
+            bit_row zeroed;
+            zeroed.assign_zeros(before);
+            if (before) zeroed.set(before - 1);
+            zeroed.assign_zeros(length);
+            for (std::size_t k = 0; k < bits.size(); ++k)
+                if (bits[k]) zeroed.set(int(k));
+            EXPECT_EQ(zeroed, grown) << "after a row of " << before;
+        }
+        ASSERT_EQ(grown.size(), length);
+        for (int k = 0; k < length; ++k) EXPECT_EQ(grown[k], bits[std::size_t(k)]) << k;
+        // The tail of the last word stays 0, so whole words compare.
+        const int words = bit_row::words_for(length);
+        if (length % bit_row::word_bits)
+            EXPECT_EQ(grown.words()[words - 1] >> (length % bit_row::word_bits), 0u);
+        const bit_row copy = grown;
+        bit_row moved_into;
+        moved_into = bit_row(copy);
+        EXPECT_EQ(moved_into, grown);
+        bit_row longer = grown;
+        longer.push_back(false);
+        EXPECT_NE(longer, grown);
+    }
+}
+
+}  // namespace
