@@ -120,7 +120,9 @@ TEST(WorkspaceFiles, AnOutputThatIsTheInputIsRefusedBeforeAnythingIsTouched) {
                 EXPECT_EQ(e.run(e.input, outputs), texts::output_is_input);
                 EXPECT_EQ(read_file(e.input), e.input_text);
                 for (std::size_t other = 0; other < outputs.size(); ++other)
-                    if (other != slot) EXPECT_EQ(read_file(outputs[other]), "earlier result\n");
+                    if (other != slot) {
+                        EXPECT_EQ(read_file(outputs[other]), "earlier result\n");
+                    }
             }
 }
 
@@ -204,7 +206,9 @@ TEST(WorkspaceFiles, ExtensionOutputsThatShareAName) {
                 EXPECT_EQ(read_file(outputs[last]), reference[last]);
             }
             for (std::size_t k = 0; k < 4; ++k)
-                if (k != first && k != last) EXPECT_EQ(read_file(outputs[k]), reference[k]);
+                if (k != first && k != last) {
+                    EXPECT_EQ(read_file(outputs[k]), reference[k]);
+                }
         }
 }
 
