@@ -1,8 +1,11 @@
 #include "core/real_format.h"
 
 #include <cctype>
+#include <clocale>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
+#include <locale.h>
 #include <locale>
 #include <sstream>
 
@@ -29,9 +32,74 @@ bool is_six_digit_tie(double x) {
     if (digits.size() < 7 || digits[6] != '5') return false;
     return digits.find_first_not_of('0', 7) == std::string::npos;
 }
+// printf's "%.6Lg" worked out on integers for 0 and for the values it writes in fixed notation
+// (a decimal exponent from -4 to 5 after rounding to six digits), which are nearly all that
+// spectra hold; false for the others. The value is m 2^-s with m < 2^64 and 44 <= s <= 80, so
+// m 10^k for k <= 10 fits 128 bits, and the six digits and the rest below them are exact.
+// printf rounds the exact value to nearest, ties to even.
+bool fixed_general_6(long double value, std::string& text) {
+    if (value == 0) {
+        text = std::signbit(value) ? "-0" : "0";
+        return true;
+    }
+    const long double magnitude = std::fabs(value);
+    if (!(magnitude >= 0x1p-17L && magnitude < 0x1p20L)) return false;
+    int binary_exponent;
+    const long double fraction = std::frexp(magnitude, &binary_exponent);
+    const std::uint64_t mantissa = std::uint64_t(std::ldexp(fraction, 64));
+    const int shift = 64 - binary_exponent;
+    using wide = unsigned __int128;
+    wide scaled = mantissa;  // mantissa 10^(5 - exponent)
+    int exponent = 5;
+    std::uint64_t digits = std::uint64_t(scaled >> shift);
+    if (digits >= 1000000) return false;
+    while (digits < 100000) {
+        if (exponent == -5) return false;
+        --exponent;
+        scaled *= 10;
+        digits = std::uint64_t(scaled >> shift);
+    }
+    const wide rest = scaled - (wide(digits) << shift);
+    const wide half = wide(1) << (shift - 1);
+    if (rest > half || (rest == half && (digits & 1))) ++digits;
+    if (digits == 1000000) {
+        digits = 100000;
+        ++exponent;
+    }
+    if (exponent < -4 || exponent > 5) return false;
+    char six[7];
+    for (int k = 5; k >= 0; --k, digits /= 10) six[k] = char('0' + digits % 10);
+    six[6] = '\0';
+    int last = 5;  // trailing zeros of the fraction are dropped
+    while (last > exponent && last > 0 && six[last] == '0') --last;
+    text.clear();
+    if (value < 0) text += '-';
+    if (exponent >= 0) {
+        text.append(six, std::size_t(exponent) + 1);
+        if (last > exponent) text.append(1, '.').append(six + exponent + 1, std::size_t(last - exponent));
+    } else {
+        text += "0.";
+        text.append(std::size_t(-exponent - 1), '0');
+        text.append(six, std::size_t(last) + 1);
+    }
+    return true;
+}
 }  // namespace
 
-std::string format_real(long double value) { return general_6(value); }
+std::string format_real(long double value) {
+    std::string text;
+    if (fixed_general_6(value, text)) return text;
+    // The stream formats through "%.*Lg" in the C locale; so does this, without its machinery.
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    if (c_locale) {
+        const locale_t previous = uselocale(c_locale);
+        char buffer[64];
+        const int length = std::snprintf(buffer, sizeof buffer, "%.6Lg", value);
+        uselocale(previous);
+        if (length > 0 && std::size_t(length) < sizeof buffer) return std::string(buffer, length);
+    }
+    return general_6(value);
+}
 
 std::string format_log_real(double value) {
     // Qt writes no sign for a negative zero or a NaN.

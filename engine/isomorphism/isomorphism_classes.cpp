@@ -1,16 +1,11 @@
 #include "isomorphism/isomorphism_classes.h"
 
 #include <charconv>
-#include <clocale>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <functional>
-#include <locale.h>
-#include <locale>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -18,6 +13,7 @@
 
 #include "core/output_file.h"
 #include "core/parallel.h"
+#include "core/real_format.h"
 #include "core/stop.h"
 #include "core/text_file.h"
 #include "core/texts.h"
@@ -120,28 +116,6 @@ void write_listing(progress_sink* window, const std::vector<std::vector<int>>& m
     out << "\n\nThe represents are : ";
 }
 
-// Reals as a fresh stream writes them: general notation, 6 significant digits, the classic
-// locale's point. The stream formats through "%.*Lg" in the C locale; doing the same directly
-// saves its machinery, a good third of the time for each value.
-std::string real_text(long double value) {
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    if (c_locale) {
-        const locale_t previous = uselocale(c_locale);
-        char text[64];
-        const int length = std::snprintf(text, sizeof text, "%.6Lg", value);
-        uselocale(previous);
-        if (length > 0 && std::size_t(length) < sizeof text) return std::string(text, length);
-    }
-    thread_local std::ostringstream buffer = [] {
-        std::ostringstream made;
-        made.imbue(std::locale::classic());
-        return made;
-    }();
-    buffer.str(std::string());
-    buffer << value;
-    return buffer.str();
-}
-
 std::vector<std::string> spectrum_of(const isomorphism_graph& graph) {
     const int n = graph.order();
     real_matrix matrix(n, 0);  // the plain adjacency matrix: loops are not counted
@@ -155,7 +129,7 @@ std::vector<std::string> spectrum_of(const isomorphism_graph& graph) {
     const std::vector<long double> eigenvalues = matrix.eigenvalues();
     std::vector<std::string> texts;
     texts.reserve(eigenvalues.size());
-    for (const long double value : eigenvalues) texts.push_back(real_text(value));
+    for (const long double value : eigenvalues) texts.push_back(format_real(value));
     return texts;
 }
 

@@ -5,6 +5,12 @@
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "matrices/real_matrix.h"
 
 namespace {
 struct format_case {
@@ -98,4 +104,61 @@ TEST(FormatReal, PointWhateverTheGlobalLocale) {
     EXPECT_EQ(half, "0.5");
     EXPECT_EQ(log, "1.25");
 }
+}  // namespace
+
+namespace {
+
+std::string stream_text(long double value) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
+}
+
+// Values of every kind a spectrum holds and the edges of the fixed notation: random 64-bit
+// mantissas over the whole fixed range and beyond it, values rounded to 12 decimals as the
+// eigenvalue routine leaves them, the ties of six digits (only dyadic above 10^5), and a few
+// units in the last place around each power of ten and each rounding edge. All as a stream
+// writes them.
+TEST(FormatReal, AsTheStreamWritesThem) {
+    std::mt19937_64 random(2026);
+    std::vector<long double> values;
+    for (int k = 0; k < 200000; ++k) {
+        const long double mantissa = std::ldexp(static_cast<long double>(random() | 1ull << 63), -64);
+        values.push_back(std::ldexp(mantissa, int(random() % 48) - 22));
+    }
+    std::uniform_real_distribution<double> spread(-40, 40);
+    for (int k = 0; k < 200000; ++k) {
+        const long double x = static_cast<long double>(spread(random)) / (1 + random() % 1000);
+        values.push_back(round_to_12_decimals(x));
+    }
+    for (long j = 100000; j < 1000000; j += 1 + long(random() % 97)) values.push_back(j + 0.5L);
+    const long double edges[] = {1e-5L, 1e-4L, 1e-3L, 0.01L, 0.1L, 1, 10, 100, 1000, 1e4L,
+                                 1e5L, 1e6L, 999999.5L, 99999.95L, 9999.995L, 0.999999500L,
+                                 0.0000999995L, 0.000099999949L, 100000.5L, 999998.5L};
+    for (const long double edge : edges) {
+        long double below = edge;
+        long double above = edge;
+        for (int step = 0; step < 40; ++step) {
+            values.push_back(below);
+            values.push_back(above);
+            below = std::nextafter(below, 0.0L);
+            above = std::nextafter(above, 2e6L);
+        }
+    }
+    values.push_back(0.0L);
+    values.push_back(-0.0L);
+    std::size_t differ = 0;
+    for (const long double value : values) {
+        for (const long double signed_value : {value, -value}) {
+            const std::string expected = stream_text(signed_value);
+            const std::string found = format_real(signed_value);
+            if (found != expected && ++differ <= 5)
+                ADD_FAILURE() << std::hexfloat << signed_value << ": " << found << " instead of "
+                              << expected;
+        }
+    }
+    EXPECT_EQ(differ, 0u);
+}
+
 }  // namespace
