@@ -1,11 +1,12 @@
 #include "core/real_format.h"
 
+#include <locale.h>
+
 #include <cctype>
 #include <clocale>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <locale.h>
 #include <locale>
 #include <sstream>
 
@@ -76,7 +77,8 @@ bool fixed_general_6(long double value, std::string& text) {
     if (value < 0) text += '-';
     if (exponent >= 0) {
         text.append(six, std::size_t(exponent) + 1);
-        if (last > exponent) text.append(1, '.').append(six + exponent + 1, std::size_t(last - exponent));
+        if (last > exponent)
+            text.append(1, '.').append(six + exponent + 1, std::size_t(last - exponent));
     } else {
         text += "0.";
         text.append(std::size_t(-exponent - 1), '0');

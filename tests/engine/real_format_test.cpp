@@ -124,7 +124,8 @@ TEST(FormatReal, AsTheStreamWritesThem) {
     std::mt19937_64 random(2026);
     std::vector<long double> values;
     for (int k = 0; k < 200000; ++k) {
-        const long double mantissa = std::ldexp(static_cast<long double>(random() | 1ull << 63), -64);
+        const long double mantissa =
+            std::ldexp(static_cast<long double>(random() | 1ull << 63), -64);
         values.push_back(std::ldexp(mantissa, int(random() % 48) - 22));
     }
     std::uniform_real_distribution<double> spread(-40, 40);
@@ -133,9 +134,11 @@ TEST(FormatReal, AsTheStreamWritesThem) {
         values.push_back(round_to_12_decimals(x));
     }
     for (long j = 100000; j < 1000000; j += 1 + long(random() % 97)) values.push_back(j + 0.5L);
-    const long double edges[] = {1e-5L, 1e-4L, 1e-3L, 0.01L, 0.1L, 1, 10, 100, 1000, 1e4L,
-                                 1e5L, 1e6L, 999999.5L, 99999.95L, 9999.995L, 0.999999500L,
-                                 0.0000999995L, 0.000099999949L, 100000.5L, 999998.5L};
+    const long double edges[] = {
+        1e-5L,     1e-4L,     1e-3L,     0.01L,        0.1L,          1,
+        10,        100,       1000,      1e4L,         1e5L,          1e6L,
+        999999.5L, 99999.95L, 9999.995L, 0.999999500L, 0.0000999995L, 0.000099999949L,
+        100000.5L, 999998.5L};
     for (const long double edge : edges) {
         long double below = edge;
         long double above = edge;
