@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "matrices/jacobi.h"
 
@@ -19,12 +20,20 @@ constexpr long double exact_power_of_ten_12() {
 bool ascending(long double a, long double b) {
     return a < b || (!std::isnan(a) && std::isnan(b));
 }
+
+// std::floor's value without the library call where the integer part fits 63 bits: truncation
+// toward zero, one less where that went up.
+long double floor_of(long double y) {
+    if (!(std::fabs(y) < 0x1p62L)) return std::floor(y);
+    const long double truncated = static_cast<long double>(static_cast<std::int64_t>(y));
+    return truncated > y ? truncated - 1 : truncated;
+}
 }  // namespace
 
 const long double rounding_scale = exact_power_of_ten_12();
 
 long double round_to_12_decimals(long double x) {
-    return std::floor(x * rounding_scale + 0.5L) / rounding_scale;
+    return floor_of(x * rounding_scale + 0.5L) / rounding_scale;
 }
 
 real_matrix::real_matrix(int n, long double d) : n_(n), cells_(std::size_t(n) * n, 0.0L) {
@@ -48,7 +57,18 @@ std::vector<long double> real_matrix::eigenvalues() const {
     }
     jacobi_diagonal(cells_, n_, result);
     for (long double& value : result) value = round_to_12_decimals(value);
-    std::stable_sort(result.begin(), result.end(), ascending);
+    // Insertion, which is stable, moves a value only past larger ones: the order std::stable_sort
+    // gives, without the buffer it takes.
+    if (result.size() > 64) {
+        std::stable_sort(result.begin(), result.end(), ascending);
+        return result;
+    }
+    for (std::size_t k = 1; k < result.size(); ++k) {
+        const long double value = result[k];
+        std::size_t to = k;
+        for (; to > 0 && ascending(value, result[to - 1]); --to) result[to] = result[to - 1];
+        result[to] = value;
+    }
     return result;
 }
 
