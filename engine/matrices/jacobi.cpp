@@ -191,9 +191,16 @@ long double cell_value(const jacobi_workspace& work, std::size_t k) {
 }
 
 void set_cell(jacobi_workspace& work, std::size_t k, long double x) {
-    const double nearest = double(x);
-    work.shadow[k] = nearest;
-    work.rest[k] = double(x - nearest);
+    double& nearest = work.shadow[k];
+    double& rest = work.rest[k];
+#if defined(__x86_64__) || defined(__i386__)
+    // Straight from the x87 registers: the compiler would pass the double through the stack.
+    // The rest is x less the double as stored.
+    asm("fstl %0\n\tfsubl %0\n\tfstpl %1" : "=m"(nearest), "=m"(rest) : "t"(x) : "st");
+#else
+    nearest = double(x);
+    rest = double(x - nearest);
+#endif
 }
 
 // The plain scan's sum: the same squares added in the same order, row by row.
