@@ -222,8 +222,9 @@ TEST(BitRow, WordsInAndOutOfTheRecord) {
         for (int k = 0; k < length; ++k) EXPECT_EQ(grown[k], bits[std::size_t(k)]) << k;
         // The tail of the last word stays 0, so whole words compare.
         const int words = bit_row::words_for(length);
-        if (length % bit_row::word_bits)
+        if (length % bit_row::word_bits) {
             EXPECT_EQ(grown.words()[words - 1] >> (length % bit_row::word_bits), 0u);
+        }
         const bit_row copy = grown;
         bit_row moved_into;
         moved_into = bit_row(copy);
