@@ -234,11 +234,18 @@ TEST(ClassBuilder, SameClassesAsTestingEveryClassInTurn) {
 
         class_builder with_members(true);
         class_builder without_members(false);
+        std::vector<std::vector<int>> so_far;  // the lists after the graphs added up to now
         for (std::size_t g = 0; g < graphs.size(); ++g) {
             const certificate c = canonical_certificate(graphs[g]);
             isomorphism_graph copy = graphs[g];
             EXPECT_EQ(with_members.add(isomorphism_graph(graphs[g]), c), expected_index[g]);
             EXPECT_EQ(without_members.add(std::move(copy), c), expected_index[g]);
+            if (so_far.size() <= expected_index[g]) so_far.emplace_back();
+            so_far[expected_index[g]].push_back(graphs[g].id);
+            // Asked for in the middle, the lists are those of the graphs so far.
+            if (g % 97 == 0) {
+                EXPECT_EQ(with_members.member_ids(), so_far) << "after graph " << g;
+            }
         }
         EXPECT_EQ(with_members.member_ids(), expected);
         EXPECT_TRUE(without_members.member_ids().empty());
