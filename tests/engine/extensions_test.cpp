@@ -317,8 +317,9 @@ TEST(MaximalExtensions, FilesAfterAFailure) {
         disk_full.reset();
         extensions_step_observer = nullptr;
         stop_flag = false;
-        if (row.failure != std::string(none))
+        if (row.failure != std::string(none)) {
             EXPECT_TRUE(sink.lines.empty() || sink.lines.back() != "Maximal extensions computed!");
+        }
 
         const result_files now = read_results();
         expect_held("good sets", row.good_sets, now.good_sets, old.good_sets, reference.good_sets);
