@@ -144,12 +144,10 @@ TEST(TestCompatibility, MoreThanTheMachineHoldsEndsAtOnce) {
     EXPECT_EQ(pairs.order(), 0);
 }
 
-class CompatibilityStop : public ::testing::TestWithParam<int> {
+class CompatibilityStop : public on_workers {
   protected:
-    void SetUp() override { set_worker_count(GetParam()); }
     void TearDown() override {
-        set_worker_count(0);
-        stop_flag = false;
+        on_workers::TearDown();
         extensions_step_observer = nullptr;
     }
 };

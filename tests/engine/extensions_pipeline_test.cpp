@@ -95,11 +95,7 @@ std::string random_star_complement(std::mt19937& random) {
     return text.str();
 }
 
-class WorkerCount : public ::testing::TestWithParam<int> {
-  protected:
-    void SetUp() override { set_worker_count(GetParam()); }
-    void TearDown() override { set_worker_count(0); }
-};
+class WorkerCount : public on_workers {};
 
 TEST_P(WorkerCount, SameOutcomeAsTheOneGraphAtATimeComputation) {
     std::mt19937 random(20261221);

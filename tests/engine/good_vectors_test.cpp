@@ -276,14 +276,7 @@ TEST(SkipPast, StopIsSeen) {
 
 // ---- the search on every core against the plain one ----
 
-class GoodVectorsOnWorkers : public ::testing::TestWithParam<int> {
-  protected:
-    void SetUp() override { set_worker_count(GetParam()); }
-    void TearDown() override {
-        set_worker_count(0);
-        stop_flag = false;
-    }
-};
+class GoodVectorsOnWorkers : public on_workers {};
 
 
 // Random graphs (some with other reals right of the diagonal) and eigenvalues: integers,

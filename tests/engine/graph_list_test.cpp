@@ -146,17 +146,7 @@ class stopping_source : public std::streambuf {
     std::size_t next_ = 0;
 };
 
-class GraphList : public ::testing::TestWithParam<int> {
-  protected:
-    void SetUp() override {
-        set_worker_count(GetParam());
-        stop_flag = false;
-    }
-    void TearDown() override {
-        set_worker_count(0);
-        stop_flag = false;
-    }
-};
+class GraphList : public on_workers {};
 
 INSTANTIATE_TEST_SUITE_P(Workers, GraphList, ::testing::Values(1, 2, 8));
 

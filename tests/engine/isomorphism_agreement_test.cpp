@@ -124,14 +124,7 @@ std::string list_text(const std::vector<matrix>& list, std::mt19937& rng) {
     return text;
 }
 
-class IsomorphismAgreement : public ::testing::TestWithParam<int> {
-  protected:
-    void SetUp() override { set_worker_count(GetParam()); }
-    void TearDown() override {
-        set_worker_count(0);
-        stop_flag = false;
-    }
-};
+class IsomorphismAgreement : public on_workers {};
 
 INSTANTIATE_TEST_SUITE_P(Workers, IsomorphismAgreement, ::testing::Values(1, 2, 8));
 

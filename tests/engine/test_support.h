@@ -1,14 +1,32 @@
 #pragma once
 // Helpers shared by the engine tests.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <random>
 #include <streambuf>
 #include <string>
 #include <vector>
 
+#include "core/parallel.h"
 #include "core/progress_sink.h"
+#include "core/stop.h"
 #include "matrices/real_matrix.h"
+
+// A test run once per worker count, its parameter; each run starts and ends with one worker per
+// core and no stop request.
+class on_workers : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        set_worker_count(GetParam());
+        stop_flag = false;
+    }
+    void TearDown() override {
+        set_worker_count(0);
+        stop_flag = false;
+    }
+};
 
 // A progress sink that keeps the log as the window would show it.
 class recording_sink : public progress_sink {
