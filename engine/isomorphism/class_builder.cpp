@@ -59,9 +59,8 @@ std::size_t class_builder::add(isomorphism_graph&& graph, certificate&& c) {
 }
 
 const std::vector<std::vector<int>>& class_builder::member_ids() const {
-    if (!keep_members_ ||
-        (members_formed_for_ == joined_.size() && members_.size() == class_count()))
-        return members_;
+    // Every add with members kept is in joined_, so its length tells whether the lists are due.
+    if (!keep_members_ || members_formed_for_ == joined_.size()) return members_;
     std::vector<std::size_t> sizes(class_count(), 0);
     for (const auto& member : joined_) ++sizes[member.second];
     members_.assign(class_count(), {});

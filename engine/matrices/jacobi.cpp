@@ -412,7 +412,8 @@ bool near_a_decision(const bounded_sum& next, const bounded_sum& prev) {
 // The plain routine's rotations, pivots and stop, with its scan replaced by the shadow's and
 // its sums formed only where a comparison needs them. Leaves the diagonal in work.diagonal and
 // returns true, or returns false for a matrix that the plain routine must take: one with entries
-// out of range, or (rarely) one whose comparison needs the exact sum of a matrix already turned.
+// out of range or a cell too close to the smallest doubles to split, or (rarely) one whose
+// comparison needs the exact sum of a matrix already turned.
 bool shadowed_jacobi(const std::vector<long double>& cells, int n, jacobi_workspace& work) {
     if (!shadowable(cells, n)) return false;
     prepare(work, n);
