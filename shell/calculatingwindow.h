@@ -2,6 +2,7 @@
 // The window of one running computation: a modal dialog with the log that the engine writes to
 // and one button that first asks the computation to stop and, after its end, closes the window.
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ public:
 
     // Called by the engine on the worker thread. Each hands its own copy of the work to the GUI
     // thread and returns at once; the GUI thread applies them in the order made, all of them
-    // before done() reports the outcome.
+    // before done() reports the outcome. An undo takes back exactly the last line.
     void append_line(const std::string& text) override;
     void undo_line() override;
 
@@ -48,14 +49,30 @@ private:
         QString text;
     };
 
+    enum class outcome { completed, failed, stopped };
+
+    void queue_step(log_step step);
     void apply_log_steps();
+    void apply(const std::vector<log_step>& steps);
+    void apply(const log_step& step);
+    void finish_done();
     void show_outcome();
     void wait_until_placed();
 
     std::function<void()> after_done;
 
     QMutex log_mutex;
-    std::vector<log_step> pending_steps;  // guarded by log_mutex
+    std::deque<log_step> pending_steps;  // guarded by log_mutex
+    bool applying = false;               // guarded by log_mutex: a call works through the queue
+
+    // GUI thread only.
+    std::size_t slice_steps = 256;
+    // The number of the first block of each line in the log, so that an undo removes exactly
+    // the blocks of the last line (a line may hold line feeds).
+    std::vector<int> line_starts;
+    // Set by done() until the log has caught up; the outcome is fixed when done() is called.
+    bool outcome_due = false;
+    outcome due = outcome::completed;
 };
 
 class extensions_window : public CalculatingWindow {

@@ -7,11 +7,14 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "calculating.h"
 #include "calculatingwindow.h"
@@ -132,7 +135,7 @@ private slots:
         QVERIFY(!(window->windowFlags() & Qt::WindowContextHelpButtonHint));
         QVERIFY(window->width() >= 400 && window->height() >= 300);
         QVERIFY(!window->windowIcon().isNull());
-        auto* log = window->findChild<QTextEdit*>(QStringLiteral("textEdit"));
+        auto* log = window->findChild<QPlainTextEdit*>(QStringLiteral("textEdit"));
         QVERIFY(log && log->isReadOnly());
         QCOMPARE(button_of(window)->text(), QStringLiteral("&Stop"));
         QVERIFY(window->calculation != nullptr);
@@ -185,6 +188,89 @@ private slots:
         CalculatingWindow batched(QStringLiteral("Log"));
         const auto expected = play(stepwise, true);
         QCOMPARE(play(batched, false), expected);
+    }
+
+    // The log holds what QTextEdit::append and QTextEdit's undo, one step at a time, would
+    // hold: lines with line feeds, empty lines and lines that look like rich text included,
+    // whether the steps arrive one at a time or in one batch.
+    void log_is_what_append_and_undo_give_data() {
+        QTest::addColumn<QString>("steps");  // a: append_line, u: undo_line
+        for (const char* steps : {"a", "au", "aua", "aauu", "uaa", "auuaa", "aaauaa", "aaaaaaau",
+                                  "aaaaaaauuu", "auaauaaauuuuua"})
+            QTest::addRow("%s", steps) << steps;
+    }
+
+    void log_is_what_append_and_undo_give() {
+        QFETCH(QString, steps);
+        const std::vector<std::string> lines = {"Calculating the Isomorphism Classes\n",
+                                                "Graph 1 ...",
+                                                "",
+                                                "\n\nEquivalence classes are :\n",
+                                                "{1,2}",
+                                                "<b>bold</b> line",
+                                                "a\r\nb\rc",
+                                                "Graph 2 ... done"};
+        for (const bool one_at_a_time : {true, false}) {
+            for (std::size_t first = 0; first < lines.size(); ++first) {
+                CalculatingWindow window(QStringLiteral("Log"));
+                QTextEdit reference;
+                std::size_t line = first;
+                for (const QChar step : steps) {
+                    if (step == QLatin1Char('a')) {
+                        const std::string& text = lines[line++ % lines.size()];
+                        window.append_line(text);
+                        reference.append(QString::fromStdString(text));
+                    } else {
+                        window.undo_line();
+                        reference.document()->undo();
+                    }
+                    if (one_at_a_time) QCoreApplication::sendPostedEvents();
+                }
+                QTRY_COMPARE(log_text(&window), reference.toPlainText());
+            }
+        }
+    }
+
+    // However far the engine is ahead, the log catches up in slices with turns of the event
+    // loop in between: a click made meanwhile is answered before the log is complete.
+    void stop_is_answered_in_front_of_a_backlog() {
+        CalculatingWindow window(QStringLiteral("Log"));
+        stop_flag.store(false);
+        constexpr int lines = 300000;
+        for (int line = 1; line <= lines; ++line)
+            window.append_line("Graph " + std::to_string(line) + " ... done");
+        int shown_at_click = -1;
+        QTimer::singleShot(0, &window, [&] {
+            button_of(&window)->click();
+            shown_at_click = window.textEdit->document()->blockCount();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(window.textEdit->document()->blockCount(), lines, long_wait);
+        QVERIFY(stop_flag.load());
+        QVERIFY(shown_at_click > 0);
+        QVERIFY2(shown_at_click < lines, qPrintable(QString::number(shown_at_click)));
+        QVERIFY(window.isVisible());
+    }
+
+    // The outcome is the engine's: a stop request made while the log still catches up after
+    // the end does not turn a completed computation into a stopped one, and the box waits for
+    // the whole log.
+    void outcome_is_taken_when_the_engine_returns() {
+        CalculatingWindow window(QStringLiteral("Log"));
+        calculating record;
+        window.calculation = &record;
+        window.success_text = QStringLiteral("fine");
+        stop_flag.store(false);
+        constexpr int lines = 300000;
+        for (int line = 1; line <= lines; ++line)
+            window.append_line("Graph " + std::to_string(line) + " ... done");
+        window.done();
+        QCOMPARE(button_of(&window)->text(), QStringLiteral("&Close"));
+        QTimer::singleShot(0, &window, [&] { window.close(); });
+        wait_for_boxes(1);
+        QVERIFY(stop_flag.load());  // the close was a stop request all the same
+        QCOMPARE(answerer->boxes[0].title, QStringLiteral("Computation completed succefully"));
+        QCOMPARE(answerer->boxes[0].log.count(QLatin1Char('\n')), lines - 1);
+        QVERIFY(!window.isVisible());
     }
 
     void undo_with_nothing_to_take_back_changes_nothing() {
@@ -255,7 +341,7 @@ private slots:
         });
         engine.join();
         window.done();
-        QCOMPARE(answerer->boxes.size(), 1);
+        wait_for_boxes(1);
         const QStringList lines = answerer->boxes[0].log.split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 500);
         for (int line = 1; line <= 500; ++line)

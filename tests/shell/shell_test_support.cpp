@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTest>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 
 #include "calculatingwindow.h"
@@ -62,7 +63,7 @@ void box_answerer::answer() {
 }
 
 QString log_text(CalculatingWindow* window) {
-    return window->findChild<QTextEdit*>(QStringLiteral("textEdit"))->toPlainText();
+    return window->findChild<QPlainTextEdit*>(QStringLiteral("textEdit"))->toPlainText();
 }
 
 QList<QWidget*> new_top_level_widgets(const QList<QWidget*>& before) {
