@@ -50,6 +50,10 @@ void run_entry(calculating& record, Entry entry) {
 
 }  // namespace
 
+void stop_running_computation() {
+    if (latest_worker != nullptr && latest_worker->isRunning()) stop_flag.store(true);
+}
+
 void finish_running_computation() {
     if (latest_worker == nullptr) return;
     // A worker that has only just started clears the flag in run(), so the request is repeated

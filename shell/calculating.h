@@ -74,6 +74,11 @@ protected:
     void run() override;
 };
 
+// Sets the stop request when a computation still runs, at once: the program's end must not
+// wait for the event loop to work through the log of a hidden window before the engine hears
+// of it.
+void stop_running_computation();
+
 // Asks the computation that still runs, if any, to stop, waits until its run() has returned and
 // cleans up after it, without an outcome box. Called when the program ends: a window hidden with
 // Esc leaves its worker running, the process must not tear down the engine's state under it,

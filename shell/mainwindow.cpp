@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "aboutwindow.h"
+#include "calculating.h"
 #include "calculatingwindow.h"
 #include "fileview.h"
 #include "guideview.h"
@@ -78,9 +79,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
     if (!event->isAccepted()) return;
     // The About dialog and the viewers have no parent, so they would keep the program alive. A
-    // computation window takes its close as a stop request; the program's end waits for that
-    // worker and cleans up after it. The quit is immediate, so a worker that ends meanwhile
-    // shows no outcome box.
+    // running computation is asked to stop here, visible window or not; the program's end
+    // waits for that worker and cleans up after it. The quit is immediate, so a worker that
+    // ends meanwhile shows no outcome box.
+    stop_running_computation();
     QApplication::closeAllWindows();
     QCoreApplication::quit();
 }

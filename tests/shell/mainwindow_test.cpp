@@ -2,6 +2,7 @@
 // dispatch and the guard that keeps one computation at a time.
 
 #include <memory>
+#include <string>
 
 #include <QFileDialog>
 #include <QGroupBox>
@@ -326,6 +327,8 @@ private slots:
         QTest::newRow("computation hidden with Esc") << QStringList{"hidden computation"};
         QTest::newRow("About and a hidden computation")
             << QStringList{"about", "hidden computation"};
+        QTest::newRow("hidden computation with a long log in front")
+            << QStringList{"hidden computation", "long log"};
     }
 
     void exit_ends_the_program() {
@@ -339,6 +342,9 @@ private slots:
                 child<QPushButton>("goodVertViewBtn")->click();
             } else if (what == QLatin1String("guide")) {
                 child<QPushButton>("guideBtn")->click();
+            } else if (what == QLatin1String("long log")) {
+                for (int line = 1; line <= 300000; ++line)
+                    computation->append_line("Graph " + std::to_string(line) + " ... done");
             } else {
                 write_file("workspace/extensions/input.txt", endless_extensions_input(40));
                 computation = press_compute();
@@ -350,9 +356,16 @@ private slots:
         }
         int shown = 0;
         for (QWidget* widget : QApplication::topLevelWidgets()) shown += widget->isVisible();
-        QCOMPARE(shown, 1 + int(opened.size()) - int(opened.count("hidden computation")));
+        QCOMPARE(shown, 1 + int(opened.size()) - int(opened.count("hidden computation")) -
+                            int(opened.count("long log")));
 
-        QTimer::singleShot(0, this, [this] { child<QPushButton>("pushButton_3")->click(); });
+        // The click itself asks the computation to stop, before the event loop has worked
+        // through anything queued in front of it.
+        bool stop_at_click = false;
+        QTimer::singleShot(0, this, [this, &stop_at_click] {
+            child<QPushButton>("pushButton_3")->click();
+            stop_at_click = stop_flag.load();
+        });
         QTimer watchdog;
         watchdog.setSingleShot(true);
         bool timed_out = false;
@@ -370,6 +383,7 @@ private slots:
         for (QWidget* widget : QApplication::topLevelWidgets())
             QVERIFY2(!widget->isVisible(), qPrintable(widget->windowTitle()));
         if (computation != nullptr) {
+            QVERIFY(stop_at_click);
             QVERIFY(computation->calculation != nullptr);
             // Nothing is left beside the results.
             QVERIFY(!file_exists("maxexts.tmp"));
