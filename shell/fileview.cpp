@@ -1,5 +1,7 @@
 #include "fileview.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QTextCursor>
@@ -7,6 +9,9 @@
 #include <QTextEdit>
 #include <QTextStream>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -40,12 +45,33 @@ FileView::FileView(const QString& name, QWidget* parent)
         return;
     }
     setWindowTitle(windowTitle() + name);
-    QTextStream stream(&file);
-    textEdit->document()->setUndoRedoEnabled(false);
-    textEdit->setPlainText(joined_lines(stream, file.size()));
+    {
+        // A large result takes seconds to load.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct restore {
+            ~restore() { QApplication::restoreOverrideCursor(); }
+        } restore_cursor;
+        QTextStream stream(&file);
+        textEdit->document()->setUndoRedoEnabled(false);
+        textEdit->setPlainText(joined_lines(stream, file.size()));
+    }
     textEdit->moveCursor(QTextCursor::Start);
+    // Keys move through the text as in any viewer: the arrows and pages, and Ctrl+Home and
+    // Ctrl+End to its ends; the text still cannot be edited.
+    textEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    textEdit->setFocus();
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     show();
 }
 
 FileView::~FileView() = default;
+
+void FileView::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (!event->isAccepted()) return;
+    textEdit->clear();
+#if defined(__GLIBC__)
+    // The text was millions of small blocks; give the pages they held back to the system.
+    malloc_trim(0);
+#endif
+}

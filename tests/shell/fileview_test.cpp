@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -176,6 +178,46 @@ private slots:
         QCOMPARE(view->windowTitle(),
                  QStringLiteral("File Viewer - extensions/../cliques/cliques.txt"));
         QCOMPARE(paragraphs(view), QStringList{"Maximal clique: 1 2 "});
+    }
+
+    // The text takes the keys as soon as the viewer opens, without a click first: the pages
+    // and arrows move through it, Ctrl+End and Ctrl+Home reach its ends.
+    void keys_move_through_the_text() {
+        QByteArray content;
+        for (int line = 1; line <= 2000; ++line) content += "line " + QByteArray::number(line) + "\n";
+        write_file("workspace/cliques/cliques.txt", content);
+        auto* view = new FileView(QStringLiteral("cliques/cliques.txt"));
+        QVERIFY(QTest::qWaitForWindowActive(view));
+        QTextEdit* text = text_of(view);
+        QCOMPARE(QApplication::focusWidget(), text);
+        QScrollBar* bar = text->verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        const int one_page = bar->value();
+        QVERIFY(one_page > 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(text->textCursor().blockNumber(), 2000 - 1);
+        QVERIFY(text->viewport()->rect().contains(text->cursorRect()));  // the last line shows
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(text->textCursor().blockNumber(), 0);
+        QVERIFY(text->viewport()->rect().contains(text->cursorRect()));
+        // Still read-only: typing changes nothing.
+        QTest::keyClicks(QApplication::focusWidget(), "xyz");
+        QCOMPARE(text->document()->begin().text(), QStringLiteral("line 1"));
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);  // the busy cursor is gone
+    }
+
+    // A closed viewer is never shown again; it lets go of its text.
+    void closing_frees_the_text() {
+        write_file("workspace/cliques/cliques.txt", QByteArray(100000, 'x') + "\n");
+        auto* view = new FileView(QStringLiteral("cliques/cliques.txt"));
+        QVERIFY(view->isVisible());
+        QVERIFY(text_of(view)->document()->characterCount() > 100000);
+        view->close();
+        QVERIFY(!view->isVisible());
+        QVERIFY(text_of(view)->document()->isEmpty());
+        QCOMPARE(view->windowTitle(), QStringLiteral("File Viewer - cliques/cliques.txt"));
     }
 
     void nothing_to_open_data() {
