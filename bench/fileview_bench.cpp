@@ -8,7 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextEdit>
+#include <QTest>
+#include <QPlainTextEdit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,15 @@ QByteArray cliques_text(long lines) {
     return text;
 }
 
+// The process's resident memory now, from /proc.
+long resident_kib() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong();
+    return 0;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -51,7 +61,8 @@ int main(int argc, char* argv[]) {
     QTemporaryDir folder;
     QDir::setCurrent(folder.path());
     QDir().mkpath(QStringLiteral("workspace/cliques"));
-    std::printf("%10s %10s %10s %10s\n", "lines", "MB", "load s", "shown s");
+    std::printf("%10s %10s %10s %10s %10s %10s %12s\n", "lines", "MB", "load s", "shown s",
+                "Ctrl+End s", "MiB open", "MiB closed");
     for (long lines : sizes) {
         const QByteArray text = cliques_text(lines);
         QFile file(QStringLiteral("workspace/cliques/cliques.txt"));
@@ -67,7 +78,16 @@ int main(int argc, char* argv[]) {
         QCoreApplication::processEvents();
         const double shown = seconds_since(start);
         const int blocks = view->textEdit->document()->blockCount();
-        std::printf("%10ld %10.1f %10.2f %10.2f\n", lines, text.size() / 1e6, loaded, shown);
+        // The end of the text, as the user's Ctrl+End asks for it: everything before it laid out.
+        const auto asked = std::chrono::steady_clock::now();
+        QTest::keyClick(view->textEdit, Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        const double at_end = seconds_since(asked);
+        const long open_kib = resident_kib();
+        view->close();
+        QCoreApplication::processEvents();
+        std::printf("%10ld %10.1f %10.2f %10.2f %10.2f %10ld %12ld\n", lines, text.size() / 1e6,
+                    loaded, shown, at_end, open_kib / 1024, resident_kib() / 1024);
         if (blocks != lines) std::printf("  wrong: %d paragraphs\n", blocks);
         std::fflush(stdout);
         delete view;

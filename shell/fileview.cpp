@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTextStream>
 
 #if defined(__GLIBC__)
@@ -62,6 +62,9 @@ FileView::FileView(const QString& name, QWidget* parent)
     textEdit->setFocus();
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     show();
+    // A large file is shown long after the click that asked for it, and a window manager
+    // does not give the keyboard to a window that comes that late unless asked.
+    activateWindow();
 }
 
 FileView::~FileView() = default;

@@ -9,7 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTextStream>
 
 #include "fileview.h"
@@ -44,8 +44,8 @@ class FileViewTest : public QObject {
 private:
     std::unique_ptr<temporary_workspace> workspace;
 
-    static QTextEdit* text_of(FileView* view) {
-        return view->findChild<QTextEdit*>(QStringLiteral("textEdit"));
+    static QPlainTextEdit* text_of(FileView* view) {
+        return view->findChild<QPlainTextEdit*>(QStringLiteral("textEdit"));
     }
 
     static QStringList paragraphs(FileView* view) {
@@ -147,10 +147,9 @@ private slots:
         QVERIFY(!view->windowIcon().isNull());
         QVERIFY(view->width() >= 400 && view->height() >= 300);
         QVERIFY(!(view->windowFlags() & Qt::WindowContextHelpButtonHint));
-        QTextEdit* text = text_of(view);
+        QPlainTextEdit* text = text_of(view);
         QVERIFY(text->isReadOnly());
-        QCOMPARE(text->lineWrapMode(), QTextEdit::NoWrap);
-        QCOMPARE(text->autoFormatting(), QTextEdit::AutoNone);
+        QCOMPARE(text->lineWrapMode(), QPlainTextEdit::NoWrap);
     }
 
     void opens_on_the_first_line() {
@@ -188,7 +187,7 @@ private slots:
         write_file("workspace/cliques/cliques.txt", content);
         auto* view = new FileView(QStringLiteral("cliques/cliques.txt"));
         QVERIFY(QTest::qWaitForWindowActive(view));
-        QTextEdit* text = text_of(view);
+        QPlainTextEdit* text = text_of(view);
         QCOMPARE(QApplication::focusWidget(), text);
         QScrollBar* bar = text->verticalScrollBar();
         QCOMPARE(bar->value(), 0);

@@ -614,7 +614,7 @@ private slots:
         QCOMPARE(viewers.size(), 1);
         QVERIFY(viewers[0]->isVisible());
         QCOMPARE(viewers[0]->windowTitle(), viewer_title);
-        QCOMPARE(viewers[0]->findChild<QTextEdit*>()->toPlainText(), viewer_text);
+        QCOMPARE(viewers[0]->findChild<QPlainTextEdit*>()->toPlainText(), viewer_text);
     }
 
     void shipped_workspace_runs_on_every_tab_data() {
@@ -637,7 +637,7 @@ private slots:
         window->findChild<QPushButton*>(view_button)->click();
         const QList<QWidget*> viewers = new_top_level_widgets(before);
         QCOMPARE(viewers.size(), 1);
-        QVERIFY(!viewers[0]->findChild<QTextEdit*>()->toPlainText().isEmpty());
+        QVERIFY(!viewers[0]->findChild<QPlainTextEdit*>()->toPlainText().isEmpty());
     }
 
     void view_launchers_data() {
@@ -675,7 +675,7 @@ private slots:
         QVERIFY(shown[0] != shown[1]);
         for (QWidget* viewer : shown) {
             QCOMPARE(viewer->windowTitle(), "File Viewer - " + name);
-            QCOMPARE(viewer->findChild<QTextEdit*>()->toPlainText(),
+            QCOMPARE(viewer->findChild<QPlainTextEdit*>()->toPlainText(),
                      QStringLiteral("first line\nsecond line"));
         }
 
