@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/stop.h"
+#include "core/thread_scratch.h"
 
 namespace {
 
@@ -33,8 +34,6 @@ struct labelling_workspace {
         traces_freedyn();
     }
 };
-
-thread_local labelling_workspace workspace;
 
 // Called by nauty at every node of its search tree. nauty can only be stopped through its
 // process-wide kill request; every thread sees the same stop request, so that suits.
@@ -179,7 +178,7 @@ void run_to_the_end(Labelling labelling) {
 // Dense rows, m words each: the canonical rows are the certificate.
 void dense_form(const isomorphism_graph& graph, std::vector<std::uint64_t>& words) {
     static const optionblk options = labelling_options();
-    labelling_workspace& w = workspace;
+    labelling_workspace& w = thread_scratch<labelling_workspace>();
     const int n = graph.order();
     const int m = SETWORDSNEEDED(n);
     fill_graph(graph, m, w.graph);
@@ -202,7 +201,7 @@ void dense_form(const isomorphism_graph& graph, std::vector<std::uint64_t>& word
 // stop; the polls before and after it serve.
 void sparse_form(const isomorphism_graph& graph, std::vector<std::uint64_t>& words) {
     static const TracesOptions options = sparse_labelling_options();
-    labelling_workspace& w = workspace;
+    labelling_workspace& w = thread_scratch<labelling_workspace>();
     const int n = graph.order();
     fill_lists(graph, w);
     const std::size_t edges = w.ends.size();
