@@ -10,16 +10,24 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
-// std::thread::hardware_concurrency(), at least 1, unless set_worker_count chose a number.
+// One per CPU the process may run on: those of its affinity mask, no more than a cgroup v2 CPU
+// quota allows, at least 1; unless set_worker_count chose a number.
 int worker_count();
-// For tests and benchmarks: n workers from now on; 0 goes back to one per core.
+// For tests and benchmarks: n workers from now on; 0 goes back to one per usable CPU.
 void set_worker_count(int n);
+
+// The CPUs that cgroup v2 quotas leave the process: floor(quota / period) of cpu.max, at least
+// 1, the smallest over its group and the group's ancestors up to `root` (where the hierarchy is
+// mounted); 0 where no quota applies. `self_cgroup` is the text of /proc/self/cgroup, whose
+// "0::" line names the group.
+int cgroup_cpu_limit(const std::string& root, const std::string& self_cgroup);
 
 // Runs submitted jobs on `workers` threads and hands each result to `consume` on the thread
 // that submits, in submission order. At most `window` jobs are outstanding: submit waits for
