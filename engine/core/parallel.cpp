@@ -11,6 +11,8 @@
 
 namespace {
 std::atomic<int> chosen_workers{0};
+std::atomic<int> refused_from{-1};
+std::atomic<long> refused_starts{0};
 
 // CPUs in the affinity mask; 0 where it cannot be had.
 int affinity_cpus() {
@@ -85,3 +87,17 @@ int worker_count() {
 }
 
 void set_worker_count(int n) { chosen_workers.store(n < 0 ? 0 : n, std::memory_order_relaxed); }
+
+long fail_thread_starts_from(int k) {
+    refused_from.store(k < 0 ? -1 : k);
+    return refused_starts.exchange(0);
+}
+
+namespace parallel_detail {
+bool may_start_thread(int number) {
+    const int from = refused_from.load(std::memory_order_relaxed);
+    if (from < 0 || number < from) return true;
+    refused_starts.fetch_add(1);
+    return false;
+}
+}  // namespace parallel_detail

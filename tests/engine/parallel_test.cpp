@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <thread>
 #include <utility>
@@ -204,6 +206,55 @@ TEST(WorkerCountByDefault, FollowsTheAffinityMask) {
     ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
     EXPECT_EQ(with_two, usable(CPU_COUNT(&two)));
     EXPECT_EQ(chosen, 5);
+}
+
+// Where only some workers can be started, those that did take the jobs, and with none the
+// jobs run on the caller's thread; the results come in order all the same.
+TEST(FailedThreadStarts, PipelineGoesOnWithTheThreadsThatStarted) {
+    for (const int first_refused : {0, 1, 3}) {
+        SCOPED_TRACE(first_refused);
+        fail_thread_starts_from(first_refused);
+        std::vector<int> seen;
+        std::mutex ran_on_mutex;
+        std::vector<std::thread::id> ran_on;
+        {
+            ordered_pipeline<int> pipeline([&](int&& v) { seen.push_back(v); }, 8);
+            for (int i = 0; i < 300; ++i)
+                pipeline.submit([&, i] {
+                    std::lock_guard<std::mutex> lock(ran_on_mutex);
+                    if (std::find(ran_on.begin(), ran_on.end(), std::this_thread::get_id()) ==
+                        ran_on.end())
+                        ran_on.push_back(std::this_thread::get_id());
+                    return i;
+                });
+            pipeline.finish();
+        }
+        EXPECT_EQ(fail_thread_starts_from(-1), 1);
+        std::vector<int> expected(300);
+        std::iota(expected.begin(), expected.end(), 0);
+        EXPECT_EQ(seen, expected);
+        ASSERT_FALSE(ran_on.empty());
+        EXPECT_LE(ran_on.size(), std::size_t(first_refused ? first_refused : 1));
+        const bool on_caller =
+            std::find(ran_on.begin(), ran_on.end(), std::this_thread::get_id()) != ran_on.end();
+        EXPECT_EQ(on_caller, first_refused == 0);
+    }
+}
+
+TEST(FailedThreadStarts, ReleaseInBackgroundDestroysTheValueHere) {
+    std::thread::id destroyed_on{};
+    struct noted {
+        std::thread::id* on;
+        explicit noted(std::thread::id* where) : on(where) {}
+        noted(noted&& other) noexcept : on(std::exchange(other.on, nullptr)) {}
+        ~noted() {
+            if (on) *on = std::this_thread::get_id();
+        }
+    };
+    fail_thread_starts_from(0);
+    release_in_background(noted(&destroyed_on));
+    EXPECT_EQ(fail_thread_starts_from(-1), 1);
+    EXPECT_EQ(destroyed_on, std::this_thread::get_id());
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, WorkerCount, ::testing::Values(1, 2, 8));
