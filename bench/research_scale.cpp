@@ -2,8 +2,10 @@
 // own: the maximal extensions of K8 and of C3 + C5 for -2, the good-vector search of K1,22 for 2,
 // the cliques tab on G(150, 0.7) and the isomorphism tab on 100,000 graphs of order 10.
 // Usage: research_scale [--threads N] [--stop-after S] [case ...]
-//        (cases: k8 c3c5 k1_22 cliques isomorphism). With --stop-after, a stop is requested S
-//        seconds into the case and the time until the computation has returned is printed.
+//        (cases: k8 c3c5 k1_22 cliques isomorphism). Without --threads the engine chooses, as
+//        the program does, one worker per CPU the process may use. With --stop-after, a stop is
+//        requested S seconds into the case and the time until the computation has returned is
+//        printed.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,7 +216,7 @@ void measure(const bench_case& c, int threads, double stop_after) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int threads = 8;
+    int threads = 0;
     double stop_after = 0;
     std::vector<std::string> chosen;
     for (int a = 1; a < argc; ++a) {
@@ -232,8 +234,9 @@ int main(int argc, char** argv) {
         {"cliques", "maximal cliques of G(150, 0.7)", cliques_case},
         {"isomorphism", "isomorphism classes of 100,000 graphs of order 10", isomorphism_case},
     };
-    std::printf("machine: %u cores; workers asked: %d\n", std::thread::hardware_concurrency(),
-                threads);
+    set_worker_count(threads);
+    std::printf("machine: %u cores; workers %s: %d\n", std::thread::hardware_concurrency(),
+                threads ? "asked" : "chosen for the CPUs this process may use", worker_count());
     for (const bench_case& c : cases)
         if (chosen.empty() || std::find(chosen.begin(), chosen.end(), c.name) != chosen.end())
             measure(c, threads, stop_after);

@@ -3,31 +3,67 @@
 // Jobs run on worker threads; their results reach the caller's thread strictly in submission
 // order, so whatever the caller builds from them is the same for any number of workers.
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
-// std::thread::hardware_concurrency(), at least 1, unless set_worker_count chose a number.
+// One per CPU the process may run on: those of its affinity mask, no more than a cgroup v2 CPU
+// quota allows, at least 1; unless set_worker_count chose a number.
 int worker_count();
-// For tests and benchmarks: n workers from now on; 0 goes back to one per core.
+// For tests and benchmarks: n workers from now on; 0 goes back to one per usable CPU.
 void set_worker_count(int n);
+
+// The CPUs that cgroup v2 quotas leave the process: floor(quota / period) of cpu.max, at least
+// 1, the smallest over its group and the group's ancestors up to `root` (where the hierarchy is
+// mounted); 0 where no quota applies. `self_cgroup` is the text of /proc/self/cgroup, whose
+// "0::" line names the group.
+int cgroup_cpu_limit(const std::string& root, const std::string& self_cgroup);
+
+// Test seam: from now on, thread k and the later ones of every group started together (a
+// pipeline's workers; release_in_background's one thread is number 0) fail to start, as where
+// the system has no more threads to give; k < 0 lets every start through again. Returns how
+// many starts were refused since the previous call.
+long fail_thread_starts_from(int k);
+
+namespace parallel_detail {
+// False where the seam above refuses thread `number` of a group.
+bool may_start_thread(int number);
+
+// Adds a thread running body to threads; false where none could be started.
+template <class Body>
+bool start_thread(std::vector<std::thread>& threads, int number, Body&& body) {
+    if (!may_start_thread(number)) return false;
+    try {
+        threads.emplace_back(std::forward<Body>(body));
+    } catch (const std::system_error&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+}  // namespace parallel_detail
 
 // Runs submitted jobs on `workers` threads and hands each result to `consume` on the thread
 // that submits, in submission order. At most `window` jobs are outstanding: submit waits for
 // (and consumes) the oldest one beyond that, so memory stays bounded however many jobs come.
 // A job's exception (a failure text, "Computing stopped", bad_alloc) is rethrown by the submit
 // or finish that reaches its result; results after it are dropped. With one worker, jobs run
-// inline in submit. Jobs should poll the stop flag and be short (milliseconds): teardown waits
-// for the jobs already running and drops the others.
+// inline in submit. Where fewer threads can be started than asked for, those that started do
+// the work, and with none the jobs run inline. Jobs should poll the stop flag and be short
+// (milliseconds): teardown waits for the jobs already running and drops the others.
 template <class Result>
 class ordered_pipeline {
   public:
@@ -35,11 +71,11 @@ class ordered_pipeline {
     using consumer = std::function<void(Result&&)>;
 
     explicit ordered_pipeline(consumer consume, int workers = worker_count(), std::size_t window = 0)
-        : consume_(std::move(consume)),
-          workers_(workers < 1 ? 1 : workers),
-          window_(window ? window : std::size_t(4) * std::size_t(workers_)) {
-        if (workers_ > 1)
-            for (int w = 0; w < workers_; ++w) threads_.emplace_back([this] { work(); });
+        : consume_(std::move(consume)) {
+        if (workers > 1)
+            for (int w = 0; w < workers; ++w)
+                if (!parallel_detail::start_thread(threads_, w, [this] { work(); })) break;
+        window_ = window ? window : std::size_t(4) * std::max<std::size_t>(1, threads_.size());
     }
 
     ordered_pipeline(const ordered_pipeline&) = delete;
@@ -55,7 +91,7 @@ class ordered_pipeline {
     }
 
     void submit(job j) {
-        if (workers_ == 1) {
+        if (threads_.empty()) {
             consume_(j());
             return;
         }
@@ -133,8 +169,7 @@ class ordered_pipeline {
     }
 
     consumer consume_;
-    int workers_;
-    std::size_t window_;
+    std::size_t window_ = 0;
     std::mutex mutex_;
     std::condition_variable work_ready_;
     std::condition_variable slot_done_;
@@ -164,9 +199,8 @@ template <class T>
 void release_in_background(T&& value) {
     using held_type = std::decay_t<T>;
     held_type held(std::forward<T>(value));
-    try {
-        std::thread([owned = std::move(held)]() mutable { held_type gone = std::move(owned); })
-            .detach();
-    } catch (const std::system_error&) {
-    }
+    std::vector<std::thread> thread;
+    if (parallel_detail::start_thread(
+            thread, 0, [owned = std::move(held)]() mutable { held_type gone = std::move(owned); }))
+        thread.front().detach();
 }

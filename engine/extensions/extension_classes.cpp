@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/stop.h"
+#include "core/thread_scratch.h"
 
 namespace {
 // Cliques per job: enough to make the hand-over cost nothing, few enough that a stop or the end
@@ -35,7 +36,7 @@ extension_classifier::labelled_batch extension_classifier::label(clique_batch&& 
     const std::size_t count = batch.starts.size() - 1;
     labelled.certificates.reserve(count);
     // One graph per worker, rebuilt clique after clique in its own storage.
-    thread_local isomorphism_graph graph;
+    isomorphism_graph& graph = thread_scratch<isomorphism_graph>();
     for (std::size_t c = 0; c < count; ++c) {
         poll_stop();
         builder_.build_rows(batch.members.data() + batch.starts[c],

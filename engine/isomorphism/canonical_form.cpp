@@ -4,11 +4,21 @@
 #include <nauty.h>
 #include <traces.h>
 
+#include <new>
 #include <stdexcept>
 
 #include "core/stop.h"
+#include "core/thread_scratch.h"
 
 namespace {
+
+void free_nauty_arrays() {
+    nauty_freedyn();
+    nautil_freedyn();
+    naugraph_freedyn();
+    nausparse_freedyn();
+    traces_freedyn();
+}
 
 // nauty keeps its working arrays in thread-local storage and grows them on demand; they are
 // given back when the thread ends, so a pool's threads leave nothing behind.
@@ -25,16 +35,8 @@ struct labelling_workspace {
     std::vector<int> canonical_degrees;
     std::vector<int> canonical_ends;
 
-    ~labelling_workspace() {
-        nauty_freedyn();
-        nautil_freedyn();
-        naugraph_freedyn();
-        nausparse_freedyn();
-        traces_freedyn();
-    }
+    ~labelling_workspace() { free_nauty_arrays(); }
 };
-
-thread_local labelling_workspace workspace;
 
 // Called by nauty at every node of its search tree. nauty can only be stopped through its
 // process-wide kill request; every thread sees the same stop request, so that suits.
@@ -179,7 +181,7 @@ void run_to_the_end(Labelling labelling) {
 // Dense rows, m words each: the canonical rows are the certificate.
 void dense_form(const isomorphism_graph& graph, std::vector<std::uint64_t>& words) {
     static const optionblk options = labelling_options();
-    labelling_workspace& w = workspace;
+    labelling_workspace& w = thread_scratch<labelling_workspace>();
     const int n = graph.order();
     const int m = SETWORDSNEEDED(n);
     fill_graph(graph, m, w.graph);
@@ -202,7 +204,7 @@ void dense_form(const isomorphism_graph& graph, std::vector<std::uint64_t>& word
 // stop; the polls before and after it serve.
 void sparse_form(const isomorphism_graph& graph, std::vector<std::uint64_t>& words) {
     static const TracesOptions options = sparse_labelling_options();
-    labelling_workspace& w = workspace;
+    labelling_workspace& w = thread_scratch<labelling_workspace>();
     const int n = graph.order();
     fill_lists(graph, w);
     const std::size_t edges = w.ends.size();
@@ -231,6 +233,15 @@ void sparse_form(const isomorphism_graph& graph, std::vector<std::uint64_t>& wor
 
 }  // namespace
 
+// nauty reports an allocation it could not make through alloc_error, which prints a line and
+// ends the process. The library calls it through the dynamic linker, so this definition takes
+// its place and the failure is a bad_alloc like any other. (Its tools header makes the name
+// stand for their own failure routine, which is not about memory.)
+#undef alloc_error
+extern "C" void alloc_error(const char*) {
+    throw std::bad_alloc();
+}
+
 void canonical_certificate(const isomorphism_graph& graph, certificate& result) {
     poll_stop();
     const int n = graph.order();
@@ -238,12 +249,19 @@ void canonical_certificate(const isomorphism_graph& graph, certificate& result) 
     words.clear();
     // The order comes first, so the two forms, each used for its own orders, never meet.
     words.push_back(std::uint64_t(n));
-    if (n == 0)
-        words.push_back(0);
-    else if (n <= largest_dense_order)
-        dense_form(graph, words);
-    else
-        sparse_form(graph, words);
+    try {
+        if (n == 0)
+            words.push_back(0);
+        else if (n <= largest_dense_order)
+            dense_form(graph, words);
+        else
+            sparse_form(graph, words);
+    } catch (const std::bad_alloc&) {
+        // nauty has noted the size of an array it did not get; forgetting all of this thread's
+        // arrays sets that right for the next graph.
+        free_nauty_arrays();
+        throw;
+    }
     std::uint64_t h = 0;
     for (const std::uint64_t word : words) h = mix(h, word);
     result.hash_ = std::size_t(h);

@@ -5,6 +5,7 @@
 
 #include "core/stop.h"
 #include "core/texts.h"
+#include "core/thread_scratch.h"
 
 namespace {
 
@@ -58,10 +59,7 @@ struct reader_scratch {
     std::vector<int> ones;
 };
 
-reader_scratch& scratch() {
-    thread_local reader_scratch kept;
-    return kept;
-}
+reader_scratch& scratch() { return thread_scratch<reader_scratch>(); }
 
 bit_row row_of(const std::vector<char>& bits) {
     bit_row row;

@@ -10,6 +10,7 @@
 #endif
 
 #include "core/stop.h"
+#include "core/thread_scratch.h"
 
 namespace {
 
@@ -131,10 +132,7 @@ struct jacobi_workspace {
     int n = 0;
 };
 
-jacobi_workspace& workspace() {
-    thread_local jacobi_workspace kept;
-    return kept;
-}
+jacobi_workspace& workspace() { return thread_scratch<jacobi_workspace>(); }
 
 void prepare(jacobi_workspace& work, int n) {
     if (work.n == n) return;
