@@ -1,9 +1,11 @@
 // The cases researchers run, each in a child process of its own so that its peak memory is its
 // own: the maximal extensions of K8 and of C3 + C5 for -2, the good-vector search of K1,22 for 2,
-// the cliques tab on G(150, 0.7) and the isomorphism tab on 100,000 graphs of order 10.
+// the cliques tab on G(150, 0.7), the isomorphism tab on 100,000 graphs of order 10 and on lists
+// of one long row 1 (20 and 80 MB).
 // Usage: research_scale [--threads N] [--stop-after S] [case ...]
-//        (cases: k8 c3c5 k1_22 cliques isomorphism). With --stop-after, a stop is requested S
-//        seconds into the case and the time until the computation has returned is printed.
+//        (cases: k8 c3c5 k1_22 cliques isomorphism row20 row80). With --stop-after, a stop is
+//        requested S seconds into the case and the time until the computation has returned is
+//        printed.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,6 +160,29 @@ void isomorphism_case() {
     std::printf("  classes file %s\n", describe_file("workspace/isomorphisms/classes.txt").c_str());
 }
 
+// A list whose row 1 declares `zeros` + 1 vertices and which ends there: the stage fails once
+// it has read the row, and its memory should follow the 2 bytes an entry it read.
+void long_first_row_case(int zeros) {
+    enter_workspace("long-first-row");
+    {
+        std::ofstream out("workspace/isomorphisms/graphs.txt", std::ios::binary);
+        out << "1\n\n0";
+        std::string chunk;
+        for (int k = 0; k < 1 << 15; ++k) chunk += " 0";
+        for (int left = zeros; left > 0;) {
+            const int here = std::min(left, int(chunk.size() / 2));
+            out.write(chunk.data(), 2 * std::streamsize(here));
+            left -= here;
+        }
+        out << '\n';
+    }
+    std::printf("  list file %s\n", describe_file("workspace/isomorphisms/graphs.txt").c_str());
+    quiet_sink sink;
+    start_timing();
+    compute_isomorphism_classes(&sink, "workspace/isomorphisms/graphs.txt",
+                                "workspace/isomorphisms/classes.txt");
+}
+
 struct bench_case {
     const char* name;
     const char* what;
@@ -231,6 +256,10 @@ int main(int argc, char** argv) {
         {"k1_22", "good vectors of K1,22 for 2", good_vectors_case},
         {"cliques", "maximal cliques of G(150, 0.7)", cliques_case},
         {"isomorphism", "isomorphism classes of 100,000 graphs of order 10", isomorphism_case},
+        {"row20", "isomorphism tab on one row of 10,000,000 zeros",
+         [] { long_first_row_case(10000000); }},
+        {"row80", "isomorphism tab on one row of 40,000,000 zeros",
+         [] { long_first_row_case(40000000); }},
     };
     std::printf("machine: %u cores; workers asked: %d\n", std::thread::hardware_concurrency(),
                 threads);
