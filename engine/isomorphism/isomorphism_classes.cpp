@@ -118,7 +118,8 @@ void write_listing(progress_sink* window, const std::vector<std::vector<int>>& m
 
 std::vector<std::string> spectrum_of(const isomorphism_graph& graph) {
     const int n = graph.order();
-    real_matrix matrix(n, 0);  // the plain adjacency matrix: loops are not counted
+    // The plain adjacency matrix: loops are not counted.
+    real_matrix matrix = real_matrix::zeros_until_stopped(n);
     std::vector<long double> eigenvalues;
     try {
         for (int i = 1; i <= n; ++i) {
