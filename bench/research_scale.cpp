@@ -1,11 +1,14 @@
 // The cases researchers run, each in a child process of its own so that its peak memory is its
 // own: the maximal extensions of K8 and of C3 + C5 for -2, the good-vector search of K1,22 for 2,
-// the cliques tab on G(150, 0.7) and the isomorphism tab on 100,000 graphs of order 10.
-// Usage: research_scale [--threads N] [--stop-after S] [case ...]
-//        (cases: k8 c3c5 k1_22 cliques isomorphism). Without --threads the engine chooses, as
-//        the program does, one worker per CPU the process may use. With --stop-after, a stop is
-//        requested S seconds into the case and the time until the computation has returned is
-//        printed.
+// the cliques tab on G(150, 0.7), the isomorphism tab on 100,000 graphs of order 10, on one
+// graph of order 5,000 and on lists of one long row 1 (20 and 80 MB).
+// Usage: research_scale [--threads N] [--stop-after S [--stops K]] [case ...]
+//        (cases: k8 c3c5 k1_22 cliques isomorphism order5000 row20 row80). Without --threads the
+//        engine chooses, as the program does, one worker per CPU the process may use. With
+//        --stop-after, a stop is requested S seconds into the case and the time until the
+//        computation has returned is printed; with --stops, K runs are stopped at S/K, 2S/K, ...,
+//        S and the distribution of those times is printed. The workspaces lie under TMPDIR (or
+//        /tmp): TMPDIR=/dev/shm puts the output files on tmpfs.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -160,57 +163,152 @@ void isomorphism_case() {
     std::printf("  classes file %s\n", describe_file("workspace/isomorphisms/classes.txt").c_str());
 }
 
+void large_graph_case() {
+    enter_workspace("order5000");
+    const int n = 5000;
+    std::mt19937 random(5000);
+    std::bernoulli_distribution edge(0.5);
+    std::vector<char> a(std::size_t(n) * n, 0);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            a[std::size_t(i) * n + j] = a[std::size_t(j) * n + i] = edge(random);
+    {
+        std::ofstream out("workspace/isomorphisms/graphs.txt", std::ios::binary);
+        out << "1\n\n";
+        std::string row(2 * std::size_t(n), ' ');
+        row.back() = '\n';
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j)
+                row[2 * std::size_t(j)] = a[std::size_t(i) * n + j] ? '1' : '0';
+            out << row;
+        }
+    }
+    quiet_sink sink;
+    start_timing();
+    compute_isomorphism_classes(&sink, "workspace/isomorphisms/graphs.txt",
+                                "workspace/isomorphisms/classes.txt");
+}
+
+// A list whose row 1 declares `zeros` + 1 vertices and which ends there: the stage fails once
+// it has read the row, and its memory should follow the 2 bytes an entry it read.
+void long_first_row_case(int zeros) {
+    enter_workspace("long-first-row");
+    {
+        std::ofstream out("workspace/isomorphisms/graphs.txt", std::ios::binary);
+        out << "1\n\n0";
+        std::string chunk;
+        for (int k = 0; k < 1 << 15; ++k) chunk += " 0";
+        for (int left = zeros; left > 0;) {
+            const int here = std::min(left, int(chunk.size() / 2));
+            out.write(chunk.data(), 2 * std::streamsize(here));
+            left -= here;
+        }
+        out << '\n';
+    }
+    std::printf("  list file %s\n", describe_file("workspace/isomorphisms/graphs.txt").c_str());
+    quiet_sink sink;
+    start_timing();
+    compute_isomorphism_classes(&sink, "workspace/isomorphisms/graphs.txt",
+                                "workspace/isomorphisms/classes.txt");
+}
+
 struct bench_case {
     const char* name;
     const char* what;
     std::function<void()> run;
 };
 
-// Runs the case in a child; its wall time and peak resident memory are its own.
+// The case as run in a child: its wall time and peak resident memory are its own. With
+// stop_after, a stop is requested that many seconds in; the milliseconds until the computation
+// returned (or -1 when it ended before the stop) go to report, when given, and are printed.
+[[noreturn]] void run_in_child(const bench_case& c, int threads, double stop_after, int report) {
+    set_worker_count(threads);
+    std::chrono::steady_clock::time_point requested{};
+    std::atomic<bool> ended{false};
+    std::thread stopper;
+    if (stop_after > 0)
+        stopper = std::thread([&] {
+            while (!timing.load() && !ended.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (ended.load()) return;
+            std::this_thread::sleep_until(timing_since +
+                                          std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              std::chrono::duration<double>(stop_after)));
+            requested = std::chrono::steady_clock::now();
+            stop_flag.store(true);
+        });
+    const char* failure = nullptr;
+    try {
+        c.run();
+    } catch (const char* text) {
+        failure = text;
+    }
+    const auto end = std::chrono::steady_clock::now();
+    ended.store(true);
+    if (stopper.joinable()) stopper.join();
+    const double seconds = std::chrono::duration<double>(end - timing_since).count();
+    double latency = -1;
+    if (stop_after > 0 && failure && stop_flag.load()) {
+        latency = std::chrono::duration<double, std::milli>(end - requested).count();
+        std::printf("  stop requested at %.2f s, computation returned %.1f ms later\n",
+                    std::chrono::duration<double>(requested - timing_since).count(), latency);
+    }
+    if (report >= 0 && write(report, &latency, sizeof latency) != sizeof latency) std::_Exit(1);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("  %s, wall %.2f s, peak memory %.1f MiB, %d worker threads\n",
+                failure ? failure : "completed", seconds, usage.ru_maxrss / 1024.0, worker_count());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 void measure(const bench_case& c, int threads, double stop_after) {
     std::printf("%s: %s\n", c.name, c.what);
     std::fflush(stdout);
     const pid_t child = fork();
-    if (child == 0) {
-        set_worker_count(threads);
-        std::chrono::steady_clock::time_point requested{};
-        std::atomic<bool> ended{false};
-        std::thread stopper;
-        if (stop_after > 0)
-            stopper = std::thread([&] {
-                while (!timing.load() && !ended.load())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                if (ended.load()) return;
-                std::this_thread::sleep_until(timing_since +
-                                              std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                  std::chrono::duration<double>(stop_after)));
-                requested = std::chrono::steady_clock::now();
-                stop_flag.store(true);
-            });
-        const char* failure = nullptr;
-        try {
-            c.run();
-        } catch (const char* text) {
-            failure = text;
-        }
-        const auto end = std::chrono::steady_clock::now();
-        ended.store(true);
-        if (stopper.joinable()) stopper.join();
-        const double seconds = std::chrono::duration<double>(end - timing_since).count();
-        if (stop_after > 0 && failure)
-            std::printf("  stop requested at %.2f s, computation returned %.1f ms later\n",
-                        std::chrono::duration<double>(requested - timing_since).count(),
-                        std::chrono::duration<double, std::milli>(end - requested).count());
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("  %s, wall %.2f s, peak memory %.1f MiB, %d worker threads\n",
-                    failure ? failure : "completed", seconds, usage.ru_maxrss / 1024.0,
-                    worker_count());
-        std::fflush(stdout);
-        std::_Exit(0);
-    }
+    if (child == 0) run_in_child(c, threads, stop_after, -1);
     int status = 0;
     waitpid(child, &status, 0);
+}
+
+// Stops spread evenly over the first `within` seconds of the case, each in a child of its own.
+void measure_stops(const bench_case& c, int threads, double within, int stops) {
+    std::printf("%s: %s, %d stops in its first %.2f s\n", c.name, c.what, stops, within);
+    std::fflush(stdout);
+    std::vector<double> latencies;
+    int ended_first = 0;
+    for (int k = 1; k <= stops; ++k) {
+        int channel[2];
+        if (pipe(channel) != 0) return;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(channel[0]);
+            if (std::freopen("/dev/null", "w", stdout) == nullptr) std::_Exit(1);
+            run_in_child(c, threads, within * k / stops, channel[1]);
+        }
+        close(channel[1]);
+        double latency = -1;
+        if (read(channel[0], &latency, sizeof latency) != sizeof latency) latency = -1;
+        close(channel[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (latency < 0)
+            ++ended_first;
+        else
+            latencies.push_back(latency);
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const auto over = [&](double ms) {
+        return std::count_if(latencies.begin(), latencies.end(), [ms](double v) { return v > ms; });
+    };
+    if (!latencies.empty())
+        std::printf(
+            "  %zu stopped: min %.1f ms, median %.1f ms, max %.1f ms; over 80 ms: %ld, "
+            "over 100 ms: %ld\n",
+            latencies.size(), latencies.front(), latencies[latencies.size() / 2], latencies.back(),
+            long(over(80)), long(over(100)));
+    std::printf("  %d ended before their stop; %d worker threads\n", ended_first, worker_count());
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -218,12 +316,15 @@ void measure(const bench_case& c, int threads, double stop_after) {
 int main(int argc, char** argv) {
     int threads = 0;
     double stop_after = 0;
+    int stops = 1;
     std::vector<std::string> chosen;
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--threads") == 0 && a + 1 < argc)
             threads = std::atoi(argv[++a]);
         else if (std::strcmp(argv[a], "--stop-after") == 0 && a + 1 < argc)
             stop_after = std::atof(argv[++a]);
+        else if (std::strcmp(argv[a], "--stops") == 0 && a + 1 < argc)
+            stops = std::atoi(argv[++a]);
         else
             chosen.push_back(argv[a]);
     }
@@ -233,12 +334,22 @@ int main(int argc, char** argv) {
         {"k1_22", "good vectors of K1,22 for 2", good_vectors_case},
         {"cliques", "maximal cliques of G(150, 0.7)", cliques_case},
         {"isomorphism", "isomorphism classes of 100,000 graphs of order 10", isomorphism_case},
+        {"order5000", "isomorphism tab on one graph of order 5,000", large_graph_case},
+        {"row20", "isomorphism tab on one row of 10,000,000 zeros",
+         [] { long_first_row_case(10000000); }},
+        {"row80", "isomorphism tab on one row of 40,000,000 zeros",
+         [] { long_first_row_case(40000000); }},
     };
     set_worker_count(threads);
     std::printf("machine: %u cores; workers %s: %d\n", std::thread::hardware_concurrency(),
                 threads ? "asked" : "chosen for the CPUs this process may use", worker_count());
-    for (const bench_case& c : cases)
-        if (chosen.empty() || std::find(chosen.begin(), chosen.end(), c.name) != chosen.end())
+    for (const bench_case& c : cases) {
+        if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), c.name) == chosen.end())
+            continue;
+        if (stops > 1 && stop_after > 0)
+            measure_stops(c, threads, stop_after, stops);
+        else
             measure(c, threads, stop_after);
+    }
     return 0;
 }

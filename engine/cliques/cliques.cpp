@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -40,8 +41,9 @@ struct output_failed {};
 // slowly) instead of at the close.
 class line_writer final : public clique_sink {
   public:
-    explicit line_writer(std::ostream& out)
+    explicit line_writer(std::ostream& out, write_behind* behind = nullptr)
         : out_(out),
+          behind_(behind),
           prefix_(independent_sets ? independent_set_prefix : clique_prefix),
           prefix_length_(std::strlen(prefix_)),
           buffer_(capacity),
@@ -88,13 +90,17 @@ class line_writer final : public clique_sink {
 
     void send() {
         if (used_) out_.write(buffer_.data(), std::streamsize(used_));
+        sent_ += used_;
         used_ = 0;
         out_.flush();
-        last_sent_ = std::chrono::steady_clock::now();
         if (!out_) throw output_failed{};
+        if (behind_) behind_->written(sent_);
+        last_sent_ = std::chrono::steady_clock::now();
     }
 
     std::ostream& out_;
+    write_behind* behind_;
+    std::uint64_t sent_ = 0;
     const char* prefix_;
     std::size_t prefix_length_;
     std::vector<char> buffer_;
@@ -121,15 +127,9 @@ void run_stage(progress_sink* window, std::istream& in, clique_sink& out, bool s
     if (window) window->append_line("Maximal cliques computed.");
 }
 
-}  // namespace
-
-void maximal_cliques(progress_sink* window, std::istream& in, clique_sink& out, bool standalone,
-                     bool on_every_core) {
-    run_stage(window, in, out, standalone, on_every_core);
-}
-
-void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out, bool standalone) {
-    line_writer writer(out);
+void write_cliques(progress_sink* window, std::istream& in, std::ostream& out, bool standalone,
+                   write_behind* behind) {
+    line_writer writer(out, behind);
     try {
         run_stage(window, in, writer, standalone);
     } catch (...) {
@@ -139,12 +139,25 @@ void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out,
     writer.finish();
 }
 
+}  // namespace
+
+void maximal_cliques(progress_sink* window, std::istream& in, clique_sink& out, bool standalone,
+                     bool on_every_core) {
+    run_stage(window, in, out, standalone, on_every_core);
+}
+
+void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out, bool standalone) {
+    write_cliques(window, in, out, standalone, nullptr);
+}
+
 void compute_maximal_cliques(progress_sink* window, const char* input, const char* output) {
     text_input_file in(input);
     if (!in.is_open()) throw texts::no_input_file;
     refuse_input_as_output(input, output);
     std::ofstream out = open_output(output);
-    maximal_cliques(window, in, out, true);
+    // Millions of lines a second would otherwise fill memory with pages waiting for the disk.
+    write_behind behind(output);
+    write_cliques(window, in, out, true, &behind);
     in.close();
     close_output(out);
 }

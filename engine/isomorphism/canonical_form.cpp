@@ -4,6 +4,7 @@
 #include <nauty.h>
 #include <traces.h>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -108,6 +109,10 @@ void fill_graph(const isomorphism_graph& g, int m, std::vector<setword>& rows) {
     }
 }
 
+// Rows between two polls in the loops over the vertices of a large graph: a graph of order
+// 5,000 takes a tenth of a second for each of them.
+constexpr int rows_between_polls = 64;
+
 // The loop-free part as neighbour lists, each in ascending order.
 void fill_lists(const isomorphism_graph& g, labelling_workspace& w) {
     const int n = g.order();
@@ -115,6 +120,7 @@ void fill_lists(const isomorphism_graph& g, labelling_workspace& w) {
     w.degrees.resize(std::size_t(n));
     w.ends.clear();
     for (int v = 0; v < n; ++v) {
+        if (v % rows_between_polls == 0) poll_stop();
         w.starts[std::size_t(v)] = w.ends.size();
         const std::uint32_t* words = g.adjacency[std::size_t(v)].words();
         for (int k = 0; k < bit_row::words_for(n); ++k) {
@@ -221,12 +227,15 @@ void sparse_form(const isomorphism_graph& graph, std::vector<std::uint64_t>& wor
     Traces(&g, w.lab.data(), w.ptn.data(), w.orbits.data(), &run_options, &stats, &canonical);
     poll_stop();
     if (stats.errstatus != 0) throw std::runtime_error("Traces: canonical labelling failed");
-    sortlists_sg(&canonical);
+    // Each list sorted as sortlists_sg sorts it, with polls between the lists.
+    words.reserve(words.size() + 1 + std::size_t(n) + edges);
     words.push_back(std::uint64_t(loops));
     for (int v = 0; v < n; ++v) {
+        if (v % rows_between_polls == 0) poll_stop();
         const int degree = canonical.d[v];
+        int* list = canonical.e + canonical.v[v];
+        std::sort(list, list + degree);
         words.push_back(std::uint64_t(degree));
-        const int* list = canonical.e + canonical.v[v];
         words.insert(words.end(), list, list + degree);
     }
 }

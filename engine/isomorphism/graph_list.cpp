@@ -229,25 +229,31 @@ int read_id(Text& text) {
 
 struct record_scratch {
     std::vector<int> ones;
+    std::vector<std::uint32_t> first_row;  // row 1's words while its length is unknown
 };
 
-// Row 1 runs from the "0" already taken to its line end; its length is the order. Leaves the
-// positions of its 1 entries in ones.
+// Row 1 runs from the "0" already taken to its line end; its length is the order. Leaves its
+// bits in words, 32 to a word as bit_row holds them, the last word padded with zeros.
 template <class Text>
-int read_first_row(Text& text, std::vector<int>& ones) {
-    ones.clear();
+int read_first_row(Text& text, std::vector<std::uint32_t>& words) {
+    words.clear();
+    std::uint32_t word = 0;
     int n = 1;
     for (;;) {
         const int c = next(text);
-        if (c == end_of_text || c == '\n') return n;
-        if (c == '1') {
-            ones.push_back(n++);
-        } else if (c == '0') {
-            ++n;
+        if (c == end_of_text || c == '\n') break;
+        if (c == '1' || c == '0') {
+            word |= std::uint32_t(c == '1') << (n % bit_row::word_bits);
+            if (++n % bit_row::word_bits == 0) {
+                words.push_back(word);
+                word = 0;
+            }
         } else if (c != ' ' && c != '\t') {
             illegal();
         }
     }
+    if (n % bit_row::word_bits) words.push_back(word);
+    return n;
 }
 
 template <class Text>
@@ -258,7 +264,21 @@ int next_entry(Text& text) {
     }
 }
 
+// The positions of the 1 bits of row, ascending.
+void list_ones(const bit_row& row, std::vector<int>& ones) {
+    const std::uint32_t* words = row.words();
+    const int count = bit_row::words_for(row.size());
+    std::size_t total = 0;
+    for (int k = 0; k < count; ++k) total += bit_count(words[k]);
+    ones.clear();
+    ones.reserve(total);
+    for (int k = 0; k < count; ++k)
+        for (std::uint32_t bits = words[k]; bits; bits &= bits - 1)
+            ones.push_back(k * bit_row::word_bits + __builtin_ctz(bits));
+}
+
 // The record format and its failures as read_isomorphism_graph has them; graph is fresh.
+// Memory follows the text read: rows are added as they come, and row 1's list is formed last.
 template <class Text>
 void read_record(Text& text, isomorphism_graph& graph, record_scratch& scratch) {
     graph.id = read_id(text);
@@ -267,15 +287,14 @@ void read_record(Text& text, isomorphism_graph& graph, record_scratch& scratch) 
         if (c == end_of_text) illegal();
         if (c == '0') break;
     }
+    const int n = read_first_row(text, scratch.first_row);
+    add_row(graph, n);
+    std::memcpy(graph.adjacency[0].assign_zeros(n), scratch.first_row.data(),
+                scratch.first_row.size() * sizeof(std::uint32_t));
     std::vector<int>& ones = scratch.ones;
-    const int n = read_first_row(text, ones);
-    graph.adjacency.resize(std::size_t(n));
-    graph.neighbours.resize(std::size_t(n));
-    graph.adjacency[0].assign_zeros(n);
-    for (const int k : ones) graph.adjacency[0].set(k);
-    graph.neighbours[0].assign(ones.begin(), ones.end());
     for (int i = 1; i < n; ++i) {
         poll_stop();
+        add_row(graph, n);
         bit_row& row = graph.adjacency[std::size_t(i)];
         row.assign_zeros(n);
         ones.clear();
@@ -291,6 +310,7 @@ void read_record(Text& text, isomorphism_graph& graph, record_scratch& scratch) 
         }
         graph.neighbours[std::size_t(i)].assign(ones.begin(), ones.end());
     }
+    list_ones(graph.adjacency[0], graph.neighbours[0]);
 }
 
 // glibc grows a worker thread's heap one page at a time, each step a system call that holds up

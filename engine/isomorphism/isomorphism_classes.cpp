@@ -118,15 +118,23 @@ void write_listing(progress_sink* window, const std::vector<std::vector<int>>& m
 
 std::vector<std::string> spectrum_of(const isomorphism_graph& graph) {
     const int n = graph.order();
-    real_matrix matrix(n, 0);  // the plain adjacency matrix: loops are not counted
-    for (int i = 1; i <= n; ++i) {
-        const bit_row& row = graph.adjacency[std::size_t(i - 1)];
-        for (int j = i + 1; j <= n; ++j) {
-            poll_stop();
-            matrix.element(i, j) = row[j - 1] ? 1 : 0;
+    // The plain adjacency matrix: loops are not counted.
+    real_matrix matrix = real_matrix::zeros_until_stopped(n);
+    std::vector<long double> eigenvalues;
+    try {
+        for (int i = 1; i <= n; ++i) {
+            const bit_row& row = graph.adjacency[std::size_t(i - 1)];
+            for (int j = i + 1; j <= n; ++j) {
+                poll_stop();
+                matrix.element(i, j) = row[j - 1] ? 1 : 0;
+            }
         }
+        eigenvalues = matrix.eigenvalues();
+    } catch (...) {
+        // Giving back the cells of a large order takes longer than a stop may.
+        release_in_background(std::move(matrix));
+        throw;
     }
-    const std::vector<long double> eigenvalues = matrix.eigenvalues();
     std::vector<std::string> texts;
     texts.reserve(eigenvalues.size());
     for (const long double value : eigenvalues) texts.push_back(format_real(value));

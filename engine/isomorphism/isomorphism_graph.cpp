@@ -1,5 +1,6 @@
 #include "isomorphism/isomorphism_graph.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -88,10 +89,9 @@ void read_first_row(char_source& source, isomorphism_graph& graph) {
             illegal();
         }
     }
-    graph.adjacency.reserve(bits.size());
-    graph.neighbours.reserve(bits.size());
-    graph.adjacency.push_back(row_of(bits));
-    graph.neighbours.push_back(ones);
+    add_row(graph, int(bits.size()));
+    graph.adjacency.back() = row_of(bits);
+    graph.neighbours.back() = ones;
 }
 
 // Rows 2 to n in free layout; the lower triangle must mirror the upper one. Each neighbour list
@@ -101,8 +101,7 @@ void read_later_rows(char_source& source, isomorphism_graph& graph) {
     const int n = graph.adjacency.front().size();
     std::vector<int>& ones = scratch().ones;
     for (int i = 2; i <= n; ++i) {
-        graph.adjacency.emplace_back();
-        graph.neighbours.emplace_back();
+        add_row(graph, n);
         bit_row& row = graph.adjacency.back();
         row.reserve(n);
         ones.clear();
@@ -156,6 +155,18 @@ bool bit_row::operator==(const bit_row& other) const {
     for (int k = 0; k < words_for(size_); ++k)
         if (mine[k] != theirs[k]) return false;
     return true;
+}
+
+void add_row(isomorphism_graph& graph, int order) {
+    constexpr std::size_t first_room = 16;
+    const std::size_t rows = graph.adjacency.size();
+    if (rows == graph.adjacency.capacity()) {
+        const std::size_t room = std::min(std::size_t(order), std::max(2 * rows, first_room));
+        graph.adjacency.reserve(room);
+        graph.neighbours.reserve(room);
+    }
+    graph.adjacency.emplace_back();
+    graph.neighbours.emplace_back();
 }
 
 std::istream& read_isomorphism_graph(std::istream& in, isomorphism_graph& graph) {

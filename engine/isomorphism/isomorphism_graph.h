@@ -63,6 +63,11 @@ struct isomorphism_graph {
     bool operator!=(const isomorphism_graph& other) const { return !(*this == other); }
 };
 
+// Appends an empty row and list to a graph being read whose row 1 declared `order` vertices.
+// Room grows in doubling steps up to the order, so a record takes memory as its rows arrive
+// rather than when row 1 is read, and a complete one holds exactly `order` of each.
+void add_row(isomorphism_graph& graph, int order);
+
 // Reads one record: the graph number, then everything up to the first "0" is skipped, row 1
 // runs from that "0" to its line end (blanks and tabs between entries optional) and fixes the
 // order n, then n*(n-1) entries follow, each the next non-blank character ("1" an edge, any

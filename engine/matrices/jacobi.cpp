@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "core/parallel.h"
 #include "core/stop.h"
 #include "core/thread_scratch.h"
 
@@ -26,10 +29,15 @@ struct scan_result {
     long double sum;
 };
 
+// Rows between two polls of a long pass over the matrix: at order 5,000 a pass takes about
+// 100 ms, and these few rows well under one.
+constexpr int rows_between_polls = 16;
+
 scan_result scan(const long double* a, int n) {
     scan_result r{1, 2, 0};
     long double best = -1;
     for (int p = 0; p + 1 < n; ++p) {
+        if (p % rows_between_polls == 0) poll_stop();
         const long double* row = a + std::size_t(p) * n;
         for (int q = p + 1; q < n; ++q) {
             const long double v = row[q];
@@ -93,7 +101,15 @@ void rotate(long double* a, int n, int p, int q) {
 // The routine as written: a full scan after every rotation gives both the stop test's sum and
 // the next pivot. It serves every matrix the shadowed form below does not take.
 void plain_jacobi(const std::vector<long double>& cells, int n, std::vector<long double>& a) {
-    a = cells;
+    // Copied a few rows at a time: the first copy into fresh memory is slow at large orders.
+    const std::size_t step = std::size_t(rows_between_polls) * std::size_t(n);
+    a.clear();
+    a.reserve(cells.size());
+    for (std::size_t from = 0; from < cells.size(); from += step) {
+        poll_stop();
+        const std::size_t to = std::min(cells.size(), from + step);
+        a.insert(a.end(), cells.begin() + std::ptrdiff_t(from), cells.begin() + std::ptrdiff_t(to));
+    }
     scan_result current = scan(a.data(), n);
     long double prev = current.sum;
     for (;;) {
@@ -471,6 +487,13 @@ void jacobi_diagonal(const std::vector<long double>& cells, int n,
         diagonal.assign(work.diagonal.begin(), work.diagonal.end());
         return;
     }
-    plain_jacobi(cells, n, work.a);
+    try {
+        plain_jacobi(cells, n, work.a);
+    } catch (...) {
+        // The thread gives the matrix back when it ends, which at large orders takes longer
+        // than a stop may.
+        release_in_background(std::move(work.a));
+        throw;
+    }
     for (int i = 0; i < n; ++i) diagonal.push_back(work.a[std::size_t(i) * n + i]);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/stop.h"
 #include "matrices/jacobi.h"
 
 namespace {
@@ -38,6 +39,20 @@ long double round_to_12_decimals(long double x) {
 
 real_matrix::real_matrix(int n, long double d) : n_(n), cells_(std::size_t(n) * n, 0.0L) {
     for (int i = 1; i <= n; ++i) element(i, i) = d;
+}
+
+real_matrix real_matrix::zeros_until_stopped(int n) {
+    constexpr std::size_t rows_between_polls = 16;
+    real_matrix m;
+    m.n_ = n;
+    const std::size_t cells = std::size_t(n) * n;
+    m.cells_.reserve(cells);
+    // No poll before the first rows: a matrix of a few rows polls nowhere, as before.
+    for (bool first = true; m.cells_.size() < cells; first = false) {
+        if (!first) poll_stop();
+        m.cells_.resize(std::min(cells, m.cells_.size() + rows_between_polls * std::size_t(n)));
+    }
+    return m;
 }
 
 long double real_matrix::off_diagonal_sum() const {

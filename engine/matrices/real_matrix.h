@@ -14,6 +14,11 @@ class real_matrix {
     // Order n >= 0; every cell 0, then each diagonal cell d.
     explicit real_matrix(int n = 0, long double d = 0);
 
+    // real_matrix(n), built a few rows at a time with a poll of the stop flag between: at a
+    // large order filling the memory takes longer than a stop may wait. Throws
+    // "Computing stopped".
+    static real_matrix zeros_until_stopped(int n);
+
     int order() const { return n_; }
 
     // (i, j) and (j, i) are one cell, the one in row min, column max; 1-based, unchecked.

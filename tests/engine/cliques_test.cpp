@@ -4,12 +4,15 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cliques/cliques_debug.h"
@@ -378,6 +381,41 @@ TEST_F(ComputeMaximalCliques, WritesTheOutputFile) {
     EXPECT_EQ(read_file(output), lines_for({{1, 2}, {1, 3}}));
     EXPECT_EQ(sink.lines, (std::vector<std::string>{"Maximal cliques computing...",
                                                     "Maximal cliques computed."}));
+}
+
+// Output of many megabytes goes to the disk as it is written and the writer waits for it now
+// and then; the file is still exactly the stage's text, and a stop on the way still leaves its
+// start in whole lines, however far the disk had got.
+TEST_F(ComputeMaximalCliques, LargeOutputFileAndAStopInIt) {
+    const std::string graph = matrix_text(random_graph(88, 750, 79));
+    const std::string full = run_stage(graph);
+    ASSERT_GT(full.size(), std::size_t(16) << 20);
+    write_file(input, graph);
+    compute_maximal_cliques(&sink, input, output);
+    EXPECT_TRUE(read_file(output) == full);
+
+    const std::uintmax_t stop_at = std::uintmax_t(10) << 20;
+    std::atomic<bool> returned{false};
+    std::filesystem::remove(output);
+    std::thread stopper([&] {
+        for (std::error_code e; !returned; std::this_thread::yield()) {
+            const std::uintmax_t size = std::filesystem::file_size(output, e);
+            if (!e && size >= stop_at) break;
+        }
+        stop_flag = true;
+    });
+    sink.lines.clear();
+    const std::string failure = thrown_text([&] { compute_maximal_cliques(&sink, input, output); });
+    returned = true;
+    stopper.join();
+    stop_flag = false;
+    ASSERT_EQ(failure, texts::computing_stopped);
+    const std::string kept = read_file(output);
+    EXPECT_GE(kept.size(), stop_at);
+    EXPECT_LT(kept.size(), full.size());
+    EXPECT_TRUE(kept == full.substr(0, kept.size()));
+    EXPECT_EQ(kept.back(), '\n');
+    EXPECT_EQ(sink.lines, std::vector<std::string>{"Maximal cliques computing..."});
 }
 
 TEST_F(ComputeMaximalCliques, ReadsWindowsLineEnds) {

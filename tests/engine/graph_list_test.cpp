@@ -232,6 +232,43 @@ TEST_P(GraphList, BadRecordsAnywhere) {
     }
 }
 
+// Small forms of lists whose row 1 declares far more vertices than the text that follows holds:
+// the texts stay those of the plain reader, a block reader splitting them included.
+TEST_P(GraphList, LongFirstRows) {
+    const int n = 300;
+    std::string zeros = "1\n\n0";
+    for (int k = 1; k < n; ++k) zeros += " 0";
+    std::string ones = "2\n\n0";
+    for (int k = 1; k < n; ++k) ones += " 1";
+    std::string rows_of_zeros;
+    for (int k = 1; k < n; ++k) rows_of_zeros += zeros.substr(3) + "\n";
+    std::string letter = zeros;
+    letter[letter.size() - 3] = 'x';
+    const std::string short_rows = "0 0 0\n0 0\n0\n";
+    const std::string graph = iso_test::record_text(5, iso_test::path(4)) + "\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* failure;
+    } cases[] = {
+        {"row 1 alone, no line end", zeros, illegal_entries},
+        {"row 1 alone", zeros + "\n", illegal_entries},
+        {"row 1 of ones alone", ones + "\n", illegal_entries},
+        {"row 1, then a few short rows", zeros + "\n" + short_rows, illegal_entries},
+        {"row 1, short rows, then a letter for a number", zeros + "\n" + short_rows + "\nx",
+         illegal_entries},
+        {"a letter late in row 1", letter + "\n" + rows_of_zeros, illegal_entries},
+        {"graphs, then row 1 alone", graph + graph + zeros + "\n", illegal_entries},
+        {"every row, then a graph", zeros + "\n" + rows_of_zeros + graph, no_failure},
+        {"row 1 of ones and the rest cut short", ones + "\n1 0" + short_rows, illegal_entries},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read_text_plainly(c.text).failure, c.failure);
+        expect_same_for_every_block(c.text, {1, 64, 4096, default_list_block});
+    }
+}
+
 TEST_P(GraphList, ListCutShortAtEveryPoint) {
     std::mt19937 rng(31);
     for (int list = 0; list < 3; ++list) {

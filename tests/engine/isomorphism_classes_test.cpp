@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/stop.h"
@@ -324,6 +326,40 @@ TEST(IsomorphismClasses, StopWhileListingOneGraphClasses) {
     EXPECT_EQ(thrown_text([&] { isomorphism_classes(&window, in, out, true); }),
               "Computing stopped");
     EXPECT_EQ(out.str(), "Equivalence classes are :\n\n{1}\n{2}\n");
+}
+
+// A graph of an order the eigenvalue routine takes without its shadow, whose labelling and
+// spectrum poll within their long passes. Its spectrum would take hours: a stop at a log line,
+// or one while any of the work goes on, ends the run with the text it leaves today.
+TEST(IsomorphismClasses, StopsAmidTheWorkOfALargeGraph) {
+    std::mt19937 rng(2100);
+    const std::string list = iso_test::record_text(1, iso_test::path(3)) +
+                             iso_test::record_text(2, iso_test::random_graph(2100, 500, rng, 0)) +
+                             iso_test::record_text(3, iso_test::star(4));
+    for (const int delay_ms : {0, 20, 300}) {
+        SCOPED_TRACE(delay_ms ? "a stop after " + std::to_string(delay_ms) + " ms"
+                              : std::string("a stop at Graph 3"));
+        scoped_workspace workspace;
+        stopping_sink window(delay_ms ? "" : "Graph 3 ...");
+        std::istringstream in(list);
+        std::ostringstream out;
+        std::thread stopper([delay_ms] {
+            if (!delay_ms) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+            stop_flag = true;
+        });
+        EXPECT_EQ(thrown_text([&] { isomorphism_classes(&window, in, out, true); }),
+                  "Computing stopped");
+        stopper.join();
+        // The listing starts once the first spectra are done or stopped, and polls before its
+        // first line; a stop while reading or labelling leaves nothing.
+        const std::string listing_start = "Equivalence classes are :\n\n";
+        if (!delay_ms) {
+            EXPECT_EQ(out.str(), listing_start);
+        } else {
+            EXPECT_TRUE(out.str().empty() || out.str() == listing_start) << out.str();
+        }
+    }
 }
 
 // Every labelled graph on 6 vertices, relabelled at random, the copies shuffled into one

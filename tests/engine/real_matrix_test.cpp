@@ -15,6 +15,7 @@
 
 #include "core/stop.h"
 #include "core/texts.h"
+#include "test_support.h"
 
 extern "C" {
 // LAPACK (Fortran): eigenvalues of a real symmetric matrix; the two trailing lengths are the
@@ -484,6 +485,30 @@ TEST(RealMatrix, WriterLayout) {
     fixed << std::fixed;
     write_real_matrix(fixed, reals) << "end";
     EXPECT_EQ(fixed.str(), "0.33\t\nend");
+}
+
+// The matrix built with polls is the plain zero matrix; a stop already requested shows only
+// once rows beyond the first few are built, so small matrices never see it.
+TEST(RealMatrix, ZerosUntilStopped) {
+    const struct {
+        int n;
+        const char* failure_after_a_stop;
+    } cases[] = {{0, "<no failure>"},
+                 {1, "<no failure>"},
+                 {16, "<no failure>"},
+                 {17, texts::computing_stopped},
+                 {300, texts::computing_stopped}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        stop_flag = false;
+        EXPECT_TRUE(real_matrix::zeros_until_stopped(c.n) == real_matrix(c.n));
+        stop_flag = true;
+        EXPECT_EQ(thrown_text([&] {
+                      EXPECT_TRUE(real_matrix::zeros_until_stopped(c.n) == real_matrix(c.n));
+                  }),
+                  c.failure_after_a_stop);
+        stop_flag = false;
+    }
 }
 
 // A graph of order 200 takes seconds; a stop request ends the routine between two rotations.
