@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/pages.h"
+
 // One per CPU the process may run on: those of its affinity mask, no more than a cgroup v2 CPU
 // quota allows, at least 1; unless set_worker_count chose a number.
 int worker_count();
@@ -200,7 +202,9 @@ void release_in_background(T&& value) {
     using held_type = std::decay_t<T>;
     held_type held(std::forward<T>(value));
     std::vector<std::thread> thread;
-    if (parallel_detail::start_thread(
-            thread, 0, [owned = std::move(held)]() mutable { held_type gone = std::move(owned); }))
+    if (parallel_detail::start_thread(thread, 0, [owned = std::move(held)]() mutable {
+            give_back_pages_of(owned, 0);
+            held_type gone = std::move(owned);
+        }))
         thread.front().detach();
 }

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <vector>
 
+#include "core/pages.h"
+
 // 10^12, built exactly by repeated squaring before any computation; eigenvalues are rounded to
 // 12 decimals with it.
 extern const long double rounding_scale;
@@ -38,6 +40,9 @@ class real_matrix {
     // Every one of the n*n cells compared exactly, the unused lower triangle included.
     bool operator==(const real_matrix& other) const;
     bool operator!=(const real_matrix& other) const { return !(*this == other); }
+
+    // The cells' pages, for release_in_background.
+    friend void give_back_pages_of(real_matrix& m, int) { give_back_pages_of(m.cells_, 0); }
 
   private:
     std::size_t index(int i, int j) const {
