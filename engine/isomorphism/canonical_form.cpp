@@ -276,6 +276,12 @@ void canonical_certificate(const isomorphism_graph& graph, certificate& result) 
     result.hash_ = std::size_t(h);
 }
 
+void order_certificate(const isomorphism_graph& graph, certificate& result) {
+    // One word where a labelled certificate has at least two: the order, then the rest.
+    result.words_.assign(1, std::uint64_t(graph.order()));
+    result.hash_ = std::size_t(mix(0, result.words_.front()));
+}
+
 certificate canonical_certificate(const isomorphism_graph& graph) {
     certificate result;
     canonical_certificate(graph, result);

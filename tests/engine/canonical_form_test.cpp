@@ -130,6 +130,25 @@ TEST(CanonicalCertificate, GraphWithoutVertices) {
     EXPECT_NE(canonical_certificate(none), canonical_certificate(iso_test::make_graph(1, {{0}})));
 }
 
+// The certificate of a graph alone of its order tells the orders apart and is never taken for
+// a labelled graph's, the empty graph's and those of loops alone included.
+TEST(OrderCertificate, OrdersApartAndNeverALabelledOne) {
+    std::mt19937 rng(99);
+    for (int n = 0; n <= 140; n += n < 8 ? 1 : 33) {
+        SCOPED_TRACE("order " + std::to_string(n));
+        certificate alone;
+        order_certificate(iso_test::make_graph(1, iso_test::random_graph(n, 500, rng, 0)), alone);
+        certificate other;
+        order_certificate(iso_test::make_graph(2, iso_test::random_graph(n + 1, 500, rng, 0)),
+                          other);
+        EXPECT_NE(alone, other);
+        for (const int loops : {0, 1000}) {
+            const matrix m = iso_test::random_graph(n, 500, rng, loops);
+            EXPECT_NE(alone, canonical_certificate(iso_test::make_graph(3, m)));
+        }
+    }
+}
+
 // Random graphs of orders 1 to 70, with and without loops, against relabelled copies and
 // against their 2-switched near misses: the certificates agree with the isomorphism test.
 TEST(CanonicalCertificate, AgreesWithTheIsomorphismTest) {
