@@ -72,6 +72,20 @@ void move_to_a_corner(QWidget* window) {
                  screen.bottom() - window->frameGeometry().height());
 }
 
+// Queues the lines of a long log, as an engine far ahead of the window leaves them.
+void queue_long_log(CalculatingWindow& window, int lines) {
+    for (int line = 1; line <= lines; ++line)
+        window.append_line("Graph " + std::to_string(line) + " ... done");
+}
+
+// Gives a window made without a worker the outcome record its done() reads: completed, with
+// the success text "fine", no stop requested.
+void give_completed_record(CalculatingWindow& window, calculating& record) {
+    window.calculation = &record;
+    window.success_text = QStringLiteral("fine");
+    stop_flag.store(false);
+}
+
 const QByteArray five_cycle = "0 1 0 0 1\n1 0 1 0 0\n0 1 0 1 0\n0 0 1 0 1\n1 0 0 1 0\n";
 
 }  // namespace
@@ -237,8 +251,7 @@ private slots:
         CalculatingWindow window(QStringLiteral("Log"));
         stop_flag.store(false);
         constexpr int lines = 300000;
-        for (int line = 1; line <= lines; ++line)
-            window.append_line("Graph " + std::to_string(line) + " ... done");
+        queue_long_log(window, lines);
         int shown_at_click = -1;
         QTimer::singleShot(0, &window, [&] {
             button_of(&window)->click();
@@ -257,12 +270,9 @@ private slots:
     void outcome_is_taken_when_the_engine_returns() {
         CalculatingWindow window(QStringLiteral("Log"));
         calculating record;
-        window.calculation = &record;
-        window.success_text = QStringLiteral("fine");
-        stop_flag.store(false);
+        give_completed_record(window, record);
         constexpr int lines = 300000;
-        for (int line = 1; line <= lines; ++line)
-            window.append_line("Graph " + std::to_string(line) + " ... done");
+        queue_long_log(window, lines);
         window.done();
         QCOMPARE(button_of(&window)->text(), QStringLiteral("&Close"));
         QTimer::singleShot(0, &window, [&] { window.close(); });
@@ -329,9 +339,7 @@ private slots:
     void every_line_is_in_the_log_before_the_outcome() {
         CalculatingWindow window(QStringLiteral("Log"));
         calculating record;
-        window.calculation = &record;
-        window.success_text = QStringLiteral("fine");
-        stop_flag.store(false);
+        give_completed_record(window, record);
         std::thread engine([&window] {
             for (int line = 1; line <= 500; ++line) {
                 window.append_line("Graph " + std::to_string(line) + " ...");
