@@ -5,9 +5,17 @@
 #include <traces.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
+#include "core/parallel.h"
 #include "core/stop.h"
 #include "core/thread_scratch.h"
 
@@ -23,9 +31,9 @@ void free_nauty_arrays() {
 
 // nauty keeps its working arrays in thread-local storage and grows them on demand; they are
 // given back when the thread ends, so a pool's threads leave nothing behind.
-struct labelling_workspace {
-    std::vector<setword> graph;
-    std::vector<setword> canonical;
+// What one run of Traces reads and fills. A run on a thread of its own shares it with that
+// thread, which a stop leaves to finish alone.
+struct traces_run {
     std::vector<int> lab;
     std::vector<int> ptn;
     std::vector<int> orbits;
@@ -35,6 +43,20 @@ struct labelling_workspace {
     std::vector<std::size_t> canonical_starts;
     std::vector<int> canonical_degrees;
     std::vector<int> canonical_ends;
+    int errstatus = 0;
+    std::exception_ptr failure;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;  // guarded by mutex
+};
+
+struct labelling_workspace {
+    std::vector<setword> graph;
+    std::vector<setword> canonical;
+    std::vector<int> lab;
+    std::vector<int> ptn;
+    std::vector<int> orbits;
+    std::shared_ptr<traces_run> sparse;
 
     ~labelling_workspace() { free_nauty_arrays(); }
 };
@@ -114,7 +136,7 @@ void fill_graph(const isomorphism_graph& g, int m, std::vector<setword>& rows) {
 constexpr int rows_between_polls = 64;
 
 // The loop-free part as neighbour lists, each in ascending order.
-void fill_lists(const isomorphism_graph& g, labelling_workspace& w) {
+void fill_lists(const isomorphism_graph& g, traces_run& w) {
     const int n = g.order();
     w.starts.resize(std::size_t(n));
     w.degrees.resize(std::size_t(n));
@@ -204,36 +226,84 @@ void dense_form(const isomorphism_graph& graph, std::vector<std::uint64_t>& word
     words.insert(words.end(), w.canonical.begin(), w.canonical.end());
 }
 
+// From this order on Traces takes milliseconds to a tenth of a second, and it has no hook for
+// a stop: it runs on a thread of its own, so that a stop need not wait for it.
+constexpr int smallest_order_labelled_apart = 1000;
+
+void run_traces(traces_run& r, const TracesOptions& options) {
+    const int n = int(r.starts.size());
+    const std::size_t edges = r.ends.size();
+    sparsegraph g = lists_of(n, r.starts, r.degrees, r.ends, edges);
+    sparsegraph canonical =
+        lists_of(n, r.canonical_starts, r.canonical_degrees, r.canonical_ends, edges);
+    TracesOptions run_options = options;
+    TracesStats stats;
+    Traces(&g, r.lab.data(), r.ptn.data(), r.orbits.data(), &run_options, &stats, &canonical);
+    r.errstatus = stats.errstatus;
+}
+
+// Runs Traces on a thread of its own and waits for it, polling; here where no thread can be had.
+void run_traces_apart(const std::shared_ptr<traces_run>& r, const TracesOptions& options) {
+    r->done = false;
+    r->failure = nullptr;
+    std::vector<std::thread> thread;
+    const bool started = parallel_detail::start_thread(thread, 0, [r, &options] {
+        try {
+            run_traces(*r, options);
+        } catch (...) {
+            r->failure = std::current_exception();
+        }
+        free_nauty_arrays();  // this thread's own; it ends here
+        {
+            std::lock_guard<std::mutex> lock(r->mutex);
+            r->done = true;
+        }
+        r->finished.notify_all();
+    });
+    if (!started) {
+        run_traces(*r, options);
+        return;
+    }
+    thread.front().detach();
+    std::unique_lock<std::mutex> lock(r->mutex);
+    while (!r->finished.wait_for(lock, std::chrono::milliseconds(5), [&] { return r->done; })) {
+        lock.unlock();
+        poll_stop();
+        lock.lock();
+    }
+    if (r->failure) std::rethrow_exception(r->failure);
+}
+
 // Neighbour lists, labelled by Traces, nauty's companion for large graphs: nauty takes
 // minutes on a few thousand disjoint triangles, Traces a millisecond. The canonical lists,
-// sorted, with each vertex's degree in front, are the certificate. Traces has no hook for a
-// stop; the polls before and after it serve.
+// sorted, with each vertex's degree in front, are the certificate.
 void sparse_form(const isomorphism_graph& graph, std::vector<std::uint64_t>& words) {
     static const TracesOptions options = sparse_labelling_options();
     labelling_workspace& w = thread_scratch<labelling_workspace>();
+    // A run that a stop left to finish on its thread still holds its arrays.
+    if (!w.sparse || w.sparse.use_count() > 1) w.sparse = std::make_shared<traces_run>();
+    traces_run& r = *w.sparse;
     const int n = graph.order();
-    fill_lists(graph, w);
-    const std::size_t edges = w.ends.size();
-    w.canonical_starts.resize(std::size_t(n));
-    w.canonical_degrees.resize(std::size_t(n));
-    w.canonical_ends.resize(edges ? edges : 1);
-    w.orbits.resize(std::size_t(n));
-    sparsegraph g = lists_of(n, w.starts, w.degrees, w.ends, edges);
-    sparsegraph canonical =
-        lists_of(n, w.canonical_starts, w.canonical_degrees, w.canonical_ends, edges);
-    const int loops = colour_cells(graph, w.lab, w.ptn);
-    TracesOptions run_options = options;
-    TracesStats stats;
-    Traces(&g, w.lab.data(), w.ptn.data(), w.orbits.data(), &run_options, &stats, &canonical);
+    fill_lists(graph, r);
+    const std::size_t edges = r.ends.size();
+    r.canonical_starts.resize(std::size_t(n));
+    r.canonical_degrees.resize(std::size_t(n));
+    r.canonical_ends.resize(edges ? edges : 1);
+    r.orbits.resize(std::size_t(n));
+    const int loops = colour_cells(graph, r.lab, r.ptn);
+    if (n >= smallest_order_labelled_apart)
+        run_traces_apart(w.sparse, options);
+    else
+        run_traces(r, options);
     poll_stop();
-    if (stats.errstatus != 0) throw std::runtime_error("Traces: canonical labelling failed");
+    if (r.errstatus != 0) throw std::runtime_error("Traces: canonical labelling failed");
     // Each list sorted as sortlists_sg sorts it, with polls between the lists.
     words.reserve(words.size() + 1 + std::size_t(n) + edges);
     words.push_back(std::uint64_t(loops));
     for (int v = 0; v < n; ++v) {
         if (v % rows_between_polls == 0) poll_stop();
-        const int degree = canonical.d[v];
-        int* list = canonical.e + canonical.v[v];
+        const int degree = r.canonical_degrees[std::size_t(v)];
+        int* list = r.canonical_ends.data() + r.canonical_starts[std::size_t(v)];
         std::sort(list, list + degree);
         words.push_back(std::uint64_t(degree));
         words.insert(words.end(), list, list + degree);
@@ -274,12 +344,6 @@ void canonical_certificate(const isomorphism_graph& graph, certificate& result) 
     std::uint64_t h = 0;
     for (const std::uint64_t word : words) h = mix(h, word);
     result.hash_ = std::size_t(h);
-}
-
-void order_certificate(const isomorphism_graph& graph, certificate& result) {
-    // One word where a labelled certificate has at least two: the order, then the rest.
-    result.words_.assign(1, std::uint64_t(graph.order()));
-    result.hash_ = std::size_t(mix(0, result.words_.front()));
 }
 
 certificate canonical_certificate(const isomorphism_graph& graph) {

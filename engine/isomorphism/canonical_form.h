@@ -25,7 +25,6 @@ class certificate {
 
   private:
     friend void canonical_certificate(const isomorphism_graph& graph, certificate& result);
-    friend void order_certificate(const isomorphism_graph& graph, certificate& result);
 
     std::vector<std::uint64_t> words_;
     std::size_t hash_ = 0;
@@ -45,8 +44,3 @@ struct certificate_hash {
 certificate canonical_certificate(const isomorphism_graph& graph);
 // The same into an existing certificate, whose storage is reused.
 void canonical_certificate(const isomorphism_graph& graph, certificate& result);
-
-// A certificate that tells only the graph's order, with no labelling: it serves a graph that no
-// other graph of the list shares its order with, which is a class of its own whatever its
-// labelling. It never equals a certificate of canonical_certificate.
-void order_certificate(const isomorphism_graph& graph, certificate& result);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,21 +78,13 @@ void classify(progress_sink* window, std::vector<isomorphism_graph>& graphs,
         const double n = graphs[k].order();
         return 64 + n * n;
     });
-    // A graph alone of its order is a class of its own, so it is not labelled: the labelling
-    // of a large graph cannot be interrupted by a stop.
-    std::unordered_map<int, std::size_t> of_order;
-    for (const isomorphism_graph& graph : graphs) ++of_order[graph.order()];
     ordered_pipeline<std::vector<certificate>> pipeline(merge);
     std::size_t begin = 0;
     for (const std::size_t end : ends) {
-        pipeline.submit([&graphs, &of_order, begin, end] {
+        pipeline.submit([&graphs, begin, end] {
             std::vector<certificate> certificates(end - begin);
-            for (std::size_t k = begin; k < end; ++k) {
-                if (of_order.at(graphs[k].order()) == 1)
-                    order_certificate(graphs[k], certificates[k - begin]);
-                else
-                    canonical_certificate(graphs[k], certificates[k - begin]);
-            }
+            for (std::size_t k = begin; k < end; ++k)
+                canonical_certificate(graphs[k], certificates[k - begin]);
             return certificates;
         });
         begin = end;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/parallel.h"
 #include "core/stop.h"
 #include "isomorphism/class_builder.h"
 #include "isomorphism/isomorphism_test.h"
@@ -130,25 +132,6 @@ TEST(CanonicalCertificate, GraphWithoutVertices) {
     EXPECT_NE(canonical_certificate(none), canonical_certificate(iso_test::make_graph(1, {{0}})));
 }
 
-// The certificate of a graph alone of its order tells the orders apart and is never taken for
-// a labelled graph's, the empty graph's and those of loops alone included.
-TEST(OrderCertificate, OrdersApartAndNeverALabelledOne) {
-    std::mt19937 rng(99);
-    for (int n = 0; n <= 140; n += n < 8 ? 1 : 33) {
-        SCOPED_TRACE("order " + std::to_string(n));
-        certificate alone;
-        order_certificate(iso_test::make_graph(1, iso_test::random_graph(n, 500, rng, 0)), alone);
-        certificate other;
-        order_certificate(iso_test::make_graph(2, iso_test::random_graph(n + 1, 500, rng, 0)),
-                          other);
-        EXPECT_NE(alone, other);
-        for (const int loops : {0, 1000}) {
-            const matrix m = iso_test::random_graph(n, 500, rng, loops);
-            EXPECT_NE(alone, canonical_certificate(iso_test::make_graph(3, m)));
-        }
-    }
-}
-
 // Random graphs of orders 1 to 70, with and without loops, against relabelled copies and
 // against their 2-switched near misses: the certificates agree with the isomorphism test.
 TEST(CanonicalCertificate, AgreesWithTheIsomorphismTest) {
@@ -211,6 +194,45 @@ TEST(CanonicalCertificate, StopRequest) {
     EXPECT_EQ(thrown_text([&] { canonical_certificate(g); }), "Computing stopped");
     stop_flag = false;
     EXPECT_EQ(canonical_certificate(g), before);  // nothing of the stop is left behind
+}
+
+// From order 1,000 Traces runs on a thread of its own: the certificate is the same whether that
+// thread starts or not, a relabelled copy shares it and a 2-switched one does not, and a stop
+// while it runs leaves nothing behind for the next graph.
+TEST(CanonicalCertificate, LargeGraphsLabelledApart) {
+    scoped_workspace workspace;  // clears the flag again afterwards
+    std::mt19937 rng(1001);
+    const int n = 1100;
+    const matrix m = iso_test::random_graph(n, 300, rng, 50);
+    matrix switched = m;
+    for (int tries = 0; tries < 1000; ++tries) {
+        const std::vector<int> p = iso_test::random_permutation(n, rng);
+        const std::size_t a = std::size_t(p[0]), b = std::size_t(p[1]), c = std::size_t(p[2]),
+                          d = std::size_t(p[3]);
+        if (switched[a][b] && switched[c][d] && !switched[a][c] && !switched[b][d]) {
+            switched[a][b] = switched[b][a] = switched[c][d] = switched[d][c] = 0;
+            switched[a][c] = switched[c][a] = switched[b][d] = switched[d][b] = 1;
+            break;
+        }
+    }
+    const isomorphism_graph g = iso_test::make_graph(1, m);
+    const certificate apart = canonical_certificate(g);
+    fail_thread_starts_from(0);
+    const certificate here = canonical_certificate(g);
+    const long refused = fail_thread_starts_from(-1);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(apart, here);
+    EXPECT_EQ(canonical_certificate(iso_test::make_graph(2, relabelled_copy(m, rng))), apart);
+    EXPECT_NE(canonical_certificate(iso_test::make_graph(3, switched)), apart);
+
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        stop_flag = true;
+    });
+    EXPECT_EQ(thrown_text([&] { canonical_certificate(g); }), "Computing stopped");
+    stopper.join();
+    stop_flag = false;
+    EXPECT_EQ(canonical_certificate(g), apart);
 }
 
 // The builder against the plain rule, each graph tested against every class in turn, on random
