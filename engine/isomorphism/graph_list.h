@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <istream>
+#include <thread>
 #include <vector>
 
 #include "isomorphism/canonical_form.h"
@@ -28,6 +29,7 @@ void read_graph_list(std::istream& in, std::vector<isomorphism_graph>& graphs,
 struct graph_part {
     std::vector<isomorphism_graph> graphs;
     std::vector<certificate> certificates;
+    std::thread::id worker;  // where the work ran, for the caller's use
 };
 
 // The same reading, with the same failures, handing the list on in parts instead of keeping

@@ -1,12 +1,16 @@
 #include "isomorphism/isomorphism_classes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -46,12 +50,39 @@ std::vector<std::size_t> chunk_ends(std::size_t count, Cost cost) {
     return ends;
 }
 
+// The parts whose graphs were used, until the thread that read them frees them: freed on any
+// other thread, each block waits for the lock of the heap it came from, which holds up the
+// thread that forms the classes and the workers that are reading.
+class used_parts {
+  public:
+    void add(graph_part&& part) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        parts_.push_back(std::move(part));
+    }
+    void free_own() {
+        std::vector<graph_part> gone;
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::thread::id self = std::this_thread::get_id();
+        const auto own = std::partition(parts_.begin(), parts_.end(),
+                                        [self](const graph_part& p) { return p.worker != self; });
+        std::move(own, parts_.end(), std::back_inserter(gone));
+        parts_.erase(own, parts_.end());
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<graph_part> parts_;
+};
+
 // The certificates come from the workers that read the graphs; the classes are formed on this
 // thread in list order. Only a graph that founds a class is kept.
 void classify(std::istream& in, class_builder& classes) {
+    used_parts used;
     read_graph_parts(
         in,
-        [](graph_part& part) {
+        [&used](graph_part& part) {
+            used.free_own();
+            part.worker = std::this_thread::get_id();
             part.certificates.resize(part.graphs.size());
             for (std::size_t k = 0; k < part.graphs.size(); ++k)
                 canonical_certificate(part.graphs[k], part.certificates[k]);
@@ -59,6 +90,7 @@ void classify(std::istream& in, class_builder& classes) {
         [&](graph_part&& part) {
             for (std::size_t k = 0; k < part.graphs.size(); ++k)
                 classes.add(std::move(part.graphs[k]), std::move(part.certificates[k]));
+            used.add(std::move(part));
         });
 }
 
