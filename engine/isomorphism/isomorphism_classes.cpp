@@ -55,8 +55,15 @@ std::vector<std::size_t> chunk_ends(std::size_t count, Cost cost) {
 // thread that forms the classes and the workers that are reading.
 class used_parts {
   public:
+    // A worker that gets no job for a while keeps its parts here; past twice the pipeline's
+    // window of them, the oldest is freed here instead, so that the memory stays bounded.
     void add(graph_part&& part) {
+        graph_part gone;
         std::lock_guard<std::mutex> lock(mutex_);
+        if (parts_.size() >= most_parts_) {
+            gone = std::move(parts_.front());
+            parts_.erase(parts_.begin());
+        }
         parts_.push_back(std::move(part));
     }
     void free_own() {
@@ -72,6 +79,7 @@ class used_parts {
   private:
     std::mutex mutex_;
     std::vector<graph_part> parts_;
+    const std::size_t most_parts_ = std::size_t(8) * std::size_t(worker_count());
 };
 
 // The certificates come from the workers that read the graphs; the classes are formed on this
