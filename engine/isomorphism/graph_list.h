@@ -35,8 +35,9 @@ struct graph_part {
 // The same reading, with the same failures, handing the list on in parts instead of keeping
 // it: each part goes through work on the thread that read it (a worker, or this thread for a
 // record longer than a block and for a stream not in the classic locale), then to take on
-// this thread, in list order. Every part before the first bad record is taken before its text
-// is thrown. Memory: the parts in flight, a few blocks' worth, besides what take keeps.
+// this thread, in list order. Every part before the one that holds the first bad record is
+// taken before its text is thrown. Memory: the parts in flight, a few blocks' worth, besides
+// what take keeps.
 void read_graph_parts(std::istream& in, const std::function<void(graph_part&)>& work,
                       const std::function<void(graph_part&&)>& take,
                       std::size_t block_bytes = default_list_block);

@@ -118,11 +118,7 @@ struct list_case {
     bool logged;
 };
 
-class IsomorphismClassesMemory : public on_workers {};
-
-INSTANTIATE_TEST_SUITE_P(Workers, IsomorphismClassesMemory, ::testing::Values(1, 8));
-
-TEST_P(IsomorphismClassesMemory, FollowsTheClassesNotTheList) {
+TEST_P(GraphListMemory, StageKeepsTheClassesNotTheList) {
     const list_case cases[] = {
         {"100,000 graphs in 40 classes, full form, logged", 100000, 40, true, true},
         {"100,000 graphs in 2,000 classes, full form", 100000, 2000, true, false},
@@ -143,8 +139,6 @@ TEST_P(IsomorphismClassesMemory, FollowsTheClassesNotTheList) {
         recording_sink window;
         std::istringstream in(text);
         std::ostringstream out;
-        out.str(std::string(std::size_t(16) << 20, ' '));  // room for the output before the count
-        out.seekp(0);
         const std::size_t before = live_bytes;
         peak_bytes = before;
         EXPECT_EQ(thrown_text([&] {
