@@ -189,27 +189,38 @@ TEST_P(IsomorphismAgreement, LongListsReadInManyParts) {
     };
     const std::string whole = list_with(records.size(), "");
     struct long_case {
-        const char* name;
+        std::string name;
         std::string input;
         bool list_classes;
         std::string trigger;
         std::size_t stop_at;
     };
     const std::size_t none = std::string::npos;
-    const long_case cases[] = {
+    std::vector<long_case> cases = {
         {"whole list, full form", whole, true, "", none},
         {"whole list, representatives only", whole, false, "", none},
-        {"asymmetric record near the end", list_with(8990, "4\n0 1 1\n1 0 1\n0 1 0\n"), true, "",
-         none},
-        {"no number after a thousand graphs", list_with(1000, "x\n"), true, "", none},
         {"record cut short at the end", whole + "9001\n0 1 1\n1 0 1\n", true, "", none},
-        {"bad record first in the second block", list_with(first_in_second_block, "5\n0 2\n"),
-         false, "", none},
-        {"stop at a late log line", whole, true, "Graph 8999 ... done", none},
-        {"stop at a late progress line", whole, true, "Graph 8700 ...", none},
         {"stop in the listing", whole, true, "", 20000},
         {"stop among the representatives", whole, false, "", 3000},
     };
+    // Bad records of every kind all over the list, and around the start of the second block.
+    const char* bad[] = {"4\n0 1 1\n1 0 1\n0 1 0\n", "x\n", "5\n0 2\n", "2147483648 0\n", "-\n"};
+    std::vector<std::size_t> places = {first_in_second_block - 1, first_in_second_block,
+                                       first_in_second_block + 1};
+    for (std::size_t at = 0; at < records.size(); at += 643) places.push_back(at);
+    places.push_back(records.size() - 1);
+    for (std::size_t k = 0; k < places.size(); ++k)
+        cases.push_back({"bad record before graph " + std::to_string(places[k] + 1),
+                         list_with(places[k], bad[k % 5]), k % 2 == 0, "", none});
+    // Stops at the log lines of graphs all over the list: those that join a class stop at their
+    // progress line, the others at the next poll.
+    std::vector<int> graphs = {8999};
+    for (int graph = 7; graph <= 9000; graph += 811) graphs.push_back(graph);
+    for (const int graph : graphs) {
+        const std::string line = "Graph " + std::to_string(graph) + " ...";
+        cases.push_back({"stop at " + line, whole, graph % 2 == 1, line, none});
+        cases.push_back({"stop at " + line + " done", whole, true, line + " done", none});
+    }
     for (const long_case& c : cases) {
         SCOPED_TRACE(c.name);
         const outcome plain =
