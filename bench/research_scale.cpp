@@ -1,14 +1,15 @@
 // The cases researchers run, each in a child process of its own so that its peak memory is its
 // own: the maximal extensions of K8 and of C3 + C5 for -2, the good-vector search of K1,22 for 2,
 // the cliques tab on G(150, 0.7), the isomorphism tab on 100,000 graphs of order 10, on one
-// graph of order 5,000 and on lists of one long row 1 (20 and 80 MB).
+// graph of order 5,000, on lists of one long row 1 (20 and 80 MB), and on lists of 1,048,965
+// graphs of order 16 (as many as C3 + C5 has extension graphs) and of 10,000,000 of order 10.
 // Usage: research_scale [--threads N] [--stop-after S [--stops K]] [case ...]
-//        (cases: k8 c3c5 k1_22 cliques isomorphism order5000 row20 row80). Without --threads the
-//        engine chooses, as the program does, one worker per CPU the process may use. With
-//        --stop-after, a stop is requested S seconds into the case and the time until the
-//        computation has returned is printed; with --stops, K runs are stopped at S/K, 2S/K, ...,
-//        S and the distribution of those times is printed. The workspaces lie under TMPDIR (or
-//        /tmp): TMPDIR=/dev/shm puts the output files on tmpfs.
+//        (cases: k8 c3c5 k1_22 cliques isomorphism order5000 list1m list10m row20 row80).
+//        Without --threads the engine chooses, as the program does, one worker per CPU the
+//        process may use. With --stop-after, a stop is requested S seconds into the case and
+//        the time until the computation has returned is printed; with --stops, K runs are
+//        stopped at S/K, 2S/K, ..., S and the distribution of those times is printed. The
+//        workspaces lie under TMPDIR (or /tmp): TMPDIR=/dev/shm puts the output files on tmpfs.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,6 +162,50 @@ void isomorphism_case() {
     compute_isomorphism_classes(&sink, "workspace/isomorphisms/graphs.txt",
                                 "workspace/isomorphisms/classes.txt");
     std::printf("  classes file %s\n", describe_file("workspace/isomorphisms/classes.txt").c_str());
+}
+
+// A list of `graphs` graphs of order n, each a relabelled copy of one of `classes` random
+// graphs, written into the workspace and removed after the run: the stage's memory should follow
+// its classes, not the length of the list.
+void relabelled_list_case(const char* name, int graphs, int n, int classes) {
+    const fs::path root = enter_workspace(name);
+    std::mt19937 random(std::uint32_t(graphs) ^ std::uint32_t(n * 7919));
+    std::bernoulli_distribution edge(0.5);
+    std::vector<std::vector<char>> bases(std::size_t(classes), std::vector<char>(n * n, 0));
+    for (std::vector<char>& a : bases)
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) a[i * n + j] = a[j * n + i] = edge(random);
+    {
+        std::ofstream out("workspace/isomorphisms/graphs.txt", std::ios::binary);
+        std::vector<int> p(n);
+        std::iota(p.begin(), p.end(), 0);
+        std::uniform_int_distribution<std::size_t> pick(0, bases.size() - 1);
+        std::string text;
+        for (int g = 1; g <= graphs; ++g) {
+            const std::vector<char>& base = bases[g <= classes ? std::size_t(g - 1) : pick(random)];
+            std::shuffle(p.begin(), p.end(), random);
+            text += std::to_string(g);
+            text += "\n\n";
+            for (int i = 0; i < n; ++i) {
+                for (int j = 0; j < n; ++j) text += base[p[i] * n + p[j]] ? "1 " : "0 ";
+                text += '\n';
+            }
+            text += '\n';
+            if (text.size() > (std::size_t(1) << 20)) {
+                out.write(text.data(), std::streamsize(text.size()));
+                text.clear();
+            }
+        }
+        out.write(text.data(), std::streamsize(text.size()));
+    }
+    std::printf("  list file %s\n", describe_file("workspace/isomorphisms/graphs.txt").c_str());
+    quiet_sink sink;
+    start_timing();
+    compute_isomorphism_classes(&sink, "workspace/isomorphisms/graphs.txt",
+                                "workspace/isomorphisms/classes.txt");
+    std::printf("  classes file %s\n", describe_file("workspace/isomorphisms/classes.txt").c_str());
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(root);
 }
 
 void large_graph_case() {
@@ -335,6 +380,10 @@ int main(int argc, char** argv) {
         {"cliques", "maximal cliques of G(150, 0.7)", cliques_case},
         {"isomorphism", "isomorphism classes of 100,000 graphs of order 10", isomorphism_case},
         {"order5000", "isomorphism tab on one graph of order 5,000", large_graph_case},
+        {"list1m", "isomorphism classes of 1,048,965 graphs of order 16 in 200 classes",
+         [] { relabelled_list_case("list1m", 1048965, 16, 200); }},
+        {"list10m", "isomorphism classes of 10,000,000 graphs of order 10 in 1,000 classes",
+         [] { relabelled_list_case("list10m", 10000000, 10, 1000); }},
         {"row20", "isomorphism tab on one row of 10,000,000 zeros",
          [] { long_first_row_case(10000000); }},
         {"row80", "isomorphism tab on one row of 40,000,000 zeros",

@@ -46,26 +46,35 @@ std::size_t class_builder::add(isomorphism_graph&& graph, certificate&& c) {
     for (; slots_[at].class_plus_one; at = (at + 1) & mask) {
         const slot& s = slots_[at];
         if (s.hash == hash && certificates_[s.class_plus_one - 1] == c) {
-            if (keep_members_) joined_.emplace_back(graph.id, s.class_plus_one - 1);
+            if (keep_members_) join(graph.id, s.class_plus_one - 1);
             return s.class_plus_one - 1;
         }
     }
     const std::size_t index = representatives_.size();
     slots_[at] = {hash, index + 1};
     certificates_.push_back(std::move(c));
-    if (keep_members_) joined_.emplace_back(graph.id, index);
+    if (keep_members_) join(graph.id, index);
     representatives_.push_back(std::move(graph));
     return index;
 }
 
-const std::vector<std::vector<int>>& class_builder::member_ids() const {
-    // Every add with members kept is in joined_, so its length tells whether the lists are due.
-    if (!keep_members_ || members_formed_for_ == joined_.size()) return members_;
-    std::vector<std::size_t> sizes(class_count(), 0);
-    for (const auto& member : joined_) ++sizes[member.second];
-    members_.assign(class_count(), {});
-    for (std::size_t k = 0; k < members_.size(); ++k) members_[k].reserve(sizes[k]);
-    for (const auto& [id, index] : joined_) members_[index].push_back(id);
-    members_formed_for_ = joined_.size();
+void class_builder::join(int id, std::size_t index) {
+    joined_ids_.push_back(id);
+    joined_classes_.push_back(std::uint32_t(index));
+}
+
+const member_lists& class_builder::member_ids() const {
+    // Every add with members kept is joined, so the count tells whether the lists are due.
+    if (!keep_members_ || members_formed_for_ == graph_count()) return members_;
+    std::vector<std::size_t>& starts = members_.starts_;
+    starts.assign(class_count() + 1, 0);
+    for (const std::uint32_t index : joined_classes_) ++starts[index + 1];
+    for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+    members_.ids_.resize(graph_count());
+    // Each class's next free place, moved along as its members are put in input order.
+    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+    for (std::size_t k = 0; k < graph_count(); ++k)
+        members_.ids_[next[joined_classes_[k]]++] = joined_ids_[k];
+    members_formed_for_ = graph_count();
     return members_;
 }

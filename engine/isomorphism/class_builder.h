@@ -10,13 +10,42 @@
 #include "isomorphism/canonical_form.h"
 #include "isomorphism/isomorphism_graph.h"
 
+// Per class, its graph numbers in input order, all the lists in one array: one int a graph.
+class member_lists {
+  public:
+    class list {
+      public:
+        list(const int* begin, const int* end) : begin_(begin), end_(end) {}
+        const int* begin() const { return begin_; }
+        const int* end() const { return end_; }
+        std::size_t size() const { return std::size_t(end_ - begin_); }
+        int front() const { return *begin_; }
+        int operator[](std::size_t k) const { return begin_[k]; }
+
+      private:
+        const int* begin_;
+        const int* end_;
+    };
+
+    std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+    bool empty() const { return size() == 0; }
+    list operator[](std::size_t k) const {
+        return {ids_.data() + starts_[k], ids_.data() + starts_[k + 1]};
+    }
+
+  private:
+    friend class class_builder;
+    std::vector<std::size_t> starts_;  // class k's numbers are ids_[starts_[k], starts_[k + 1])
+    std::vector<int> ids_;
+};
+
 // Each graph joins the class of the earlier graph with its certificate or founds a new class
 // with itself as representative. Classes are numbered in order of creation, which is the input
 // order of their first graphs: the same classes, representatives and order as testing each
 // graph against every class's representative in turn.
 class class_builder {
   public:
-    // keep_members: keep the graph numbers of every class, in input order.
+    // keep_members: keep each graph's number and class, in input order.
     explicit class_builder(bool keep_members) : keep_members_(keep_members) {}
 
     // graph is the next graph of the input and c its certificate. The graph is moved from only
@@ -34,7 +63,12 @@ class class_builder {
     // Per class, its graph numbers in input order, the representative's first; empty unless
     // the members are kept. Formed when first asked for after an add, in time linear in the
     // graphs added: adding stays cheap, and the lists are made once, when they are written.
-    const std::vector<std::vector<int>>& member_ids() const;
+    const member_lists& member_ids() const;
+
+    // With members kept: how many graphs were added, and the number and class of the k-th.
+    std::size_t graph_count() const { return joined_ids_.size(); }
+    int id_of(std::size_t k) const { return joined_ids_[k]; }
+    std::size_t class_of(std::size_t k) const { return joined_classes_[k]; }
 
   private:
     struct slot {
@@ -43,6 +77,7 @@ class class_builder {
     };
 
     std::size_t place_of(std::size_t hash) const;
+    void join(int id, std::size_t index);
     void grow(std::size_t slots);
 
     bool keep_members_;
@@ -52,7 +87,9 @@ class class_builder {
     int shift_ = 64;
     std::vector<certificate> certificates_;  // by class
     std::vector<isomorphism_graph> representatives_;
-    std::vector<std::pair<int, std::size_t>> joined_;  // each graph's number and class, in order
-    mutable std::vector<std::vector<int>> members_;
-    mutable std::size_t members_formed_for_ = 0;  // joined_.size() when members_ was formed
+    // Each graph's number and class, in input order: 8 bytes a graph, for lists of millions.
+    std::vector<int> joined_ids_;
+    std::vector<std::uint32_t> joined_classes_;
+    mutable member_lists members_;
+    mutable std::size_t members_formed_for_ = 0;  // graphs added when members_ was formed
 };

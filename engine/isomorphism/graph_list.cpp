@@ -324,16 +324,27 @@ void grow_heap_for(std::size_t bytes) {
     for (std::size_t k = taken; k-- > 0;) std::free(steps[k]);
 }
 
-std::vector<isomorphism_graph> read_part(const char* begin, const char* end, std::size_t records) {
+graph_part read_part(const char* begin, const char* end, std::size_t records) {
     grow_heap_for(std::size_t(end - begin) * 6);
-    std::vector<isomorphism_graph> graphs(records);
+    graph_part part;
+    part.graphs.resize(records);
     text_span text(begin, end);
     record_scratch scratch;
-    for (isomorphism_graph& graph : graphs) {
+    for (isomorphism_graph& graph : part.graphs) {
         poll_stop();
         read_record(text, graph, scratch);
     }
-    return graphs;
+    return part;
+}
+
+using part_work = std::function<void(graph_part&)>;
+using part_taker = std::function<void(graph_part&&)>;
+
+void take_one(isomorphism_graph&& graph, const part_work& work, const part_taker& take) {
+    graph_part part;
+    part.graphs.push_back(std::move(graph));
+    if (work) work(part);
+    take(std::move(part));
 }
 
 // The records found in the current block and not yet handed to a worker.
@@ -343,20 +354,19 @@ struct list_part {
     std::size_t records = 0;
 };
 
-void read_in_blocks(std::istream& in, std::vector<isomorphism_graph>& graphs,
+void read_in_blocks(std::istream& in, const part_work& work, const part_taker& take,
                     std::size_t block_bytes) {
     // Parts short enough to keep every worker busy on one block and a stop quick.
     const std::size_t part_bytes = block_bytes / 16 ? block_bytes / 16 : 1;
     block_input input(*in.rdbuf(), block_bytes);
-    ordered_pipeline<std::vector<isomorphism_graph>> pipeline(
-        [&](std::vector<isomorphism_graph>&& part) {
-            for (isomorphism_graph& graph : part) graphs.push_back(std::move(graph));
-        });
+    ordered_pipeline<graph_part> pipeline([&](graph_part&& part) { take(std::move(part)); });
     list_part part;
     const auto hand_out = [&] {
         if (!part.records) return;
-        pipeline.submit([block = input.block(), part] {
-            return read_part(part.begin, part.end, part.records);
+        pipeline.submit([block = input.block(), part, &work] {
+            graph_part graphs = read_part(part.begin, part.end, part.records);
+            if (work) work(graphs);
+            return graphs;
         });
         part = list_part();
     };
@@ -385,7 +395,7 @@ void read_in_blocks(std::istream& in, std::vector<isomorphism_graph>& graphs,
             record_scratch scratch;
             isomorphism_graph graph;
             read_record(text, graph, scratch);
-            graphs.push_back(std::move(graph));
+            take_one(std::move(graph), work, take);
             continue;
         }
         if (!part.records) part.begin = p;
@@ -400,14 +410,14 @@ void read_in_blocks(std::istream& in, std::vector<isomorphism_graph>& graphs,
     in.setstate(std::ios::eofbit);
 }
 
-void read_one_at_a_time(std::istream& in, std::vector<isomorphism_graph>& graphs) {
+void read_one_at_a_time(std::istream& in, const part_work& work, const part_taker& take) {
     for (;;) {
         poll_stop();
         in >> std::ws;
         if (in.eof()) return;
         isomorphism_graph graph;
         read_isomorphism_graph(in, graph);
-        graphs.push_back(std::move(graph));
+        take_one(std::move(graph), work, take);
     }
 }
 
@@ -421,10 +431,20 @@ bool reads_as_classic(const std::istream& in) {
 
 }  // namespace
 
+void read_graph_parts(std::istream& in, const part_work& work, const part_taker& take,
+                      std::size_t block_bytes) {
+    if (reads_as_classic(in))
+        read_in_blocks(in, work, take, block_bytes ? block_bytes : 1);
+    else
+        read_one_at_a_time(in, work, take);
+}
+
 void read_graph_list(std::istream& in, std::vector<isomorphism_graph>& graphs,
                      std::size_t block_bytes) {
-    if (reads_as_classic(in))
-        read_in_blocks(in, graphs, block_bytes ? block_bytes : 1);
-    else
-        read_one_at_a_time(in, graphs);
+    read_graph_parts(
+        in, {},
+        [&](graph_part&& part) {
+            for (isomorphism_graph& graph : part.graphs) graphs.push_back(std::move(graph));
+        },
+        block_bytes);
 }

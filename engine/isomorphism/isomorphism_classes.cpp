@@ -1,12 +1,16 @@
 #include "isomorphism/isomorphism_classes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -46,58 +50,90 @@ std::vector<std::size_t> chunk_ends(std::size_t count, Cost cost) {
     return ends;
 }
 
-// The certificates come from every core; the classes are formed on this thread in input
-// order, with the log lines a graph-by-graph classification writes. That classification
-// polled between a graph's two lines only while comparing it with a class, which it always did
-// before joining one; so a stop shows there only for a graph that joins a class.
-void classify(progress_sink* window, std::vector<isomorphism_graph>& graphs,
-              class_builder& classes) {
-    std::size_t next = 0;
-    std::string line;  // "Graph N ...", then the same with " done"; one buffer for all graphs
-    const auto merge = [&](std::vector<certificate>&& certificates) {
-        for (certificate& c : certificates) {
-            poll_stop();
-            isomorphism_graph& graph = graphs[next++];
-            if (window) {
-                char number[16];
-                const auto written = std::to_chars(number, number + sizeof number, graph.id);
-                line.assign("Graph ").append(number, written.ptr).append(" ...");
-                window->append_line(line);
-            }
-            const std::size_t known = classes.class_count();
-            classes.add(std::move(graph), std::move(c));
-            if (classes.class_count() == known) poll_stop();
-            if (window) {
-                window->undo_line();
-                window->append_line(line.append(" done"));
-            }
+// The parts whose graphs were used, until the thread that read them frees them: freed on any
+// other thread, each block waits for the lock of the heap it came from, which holds up the
+// thread that forms the classes and the workers that are reading.
+class used_parts {
+  public:
+    // A worker that gets no job for a while keeps its parts here; past twice the pipeline's
+    // window of them, the oldest is freed here instead, so that the memory stays bounded.
+    void add(graph_part&& part) {
+        graph_part gone;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (parts_.size() >= most_parts_) {
+            gone = std::move(parts_.front());
+            parts_.erase(parts_.begin());
         }
-    };
-    classes.reserve(graphs.size());
-    const std::vector<std::size_t> ends = chunk_ends(graphs.size(), [&](std::size_t k) {
-        const double n = graphs[k].order();
-        return 64 + n * n;
-    });
-    ordered_pipeline<std::vector<certificate>> pipeline(merge);
-    std::size_t begin = 0;
-    for (const std::size_t end : ends) {
-        pipeline.submit([&graphs, begin, end] {
-            std::vector<certificate> certificates(end - begin);
-            for (std::size_t k = begin; k < end; ++k)
-                canonical_certificate(graphs[k], certificates[k - begin]);
-            return certificates;
-        });
-        begin = end;
+        parts_.push_back(std::move(part));
     }
-    pipeline.finish();
+    void free_own() {
+        std::vector<graph_part> gone;
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::thread::id self = std::this_thread::get_id();
+        const auto own = std::partition(parts_.begin(), parts_.end(),
+                                        [self](const graph_part& p) { return p.worker != self; });
+        std::move(own, parts_.end(), std::back_inserter(gone));
+        parts_.erase(own, parts_.end());
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<graph_part> parts_;
+    const std::size_t most_parts_ = std::size_t(8) * std::size_t(worker_count());
+};
+
+// The certificates come from the workers that read the graphs; the classes are formed on this
+// thread in list order. Only a graph that founds a class is kept.
+void classify(std::istream& in, class_builder& classes) {
+    used_parts used;
+    read_graph_parts(
+        in,
+        [&used](graph_part& part) {
+            used.free_own();
+            part.worker = std::this_thread::get_id();
+            part.certificates.resize(part.graphs.size());
+            for (std::size_t k = 0; k < part.graphs.size(); ++k)
+                canonical_certificate(part.graphs[k], part.certificates[k]);
+        },
+        [&](graph_part&& part) {
+            for (std::size_t k = 0; k < part.graphs.size(); ++k)
+                classes.add(std::move(part.graphs[k]), std::move(part.certificates[k]));
+            used.add(std::move(part));
+        });
 }
 
-void write_listing(progress_sink* window, const std::vector<std::vector<int>>& members,
-                   std::ostream& out) {
+// The log lines of a graph-by-graph classification, once the whole list is read, as that
+// stage read every graph before it classified one: a bad record or a stop while reading leaves
+// none. It polled between a graph's two lines only while comparing it with a class, which it
+// always did before joining one; so a stop shows there only for a graph that joins a class.
+void log_classification(progress_sink* window, const class_builder& classes) {
+    if (!window) {
+        poll_stop();
+        return;
+    }
+    std::string line;  // "Graph N ...", then the same with " done"; one buffer for all graphs
+    std::size_t founded = 0;
+    for (std::size_t k = 0; k < classes.graph_count(); ++k) {
+        poll_stop();
+        char number[16];
+        const auto written = std::to_chars(number, number + sizeof number, classes.id_of(k));
+        line.assign("Graph ").append(number, written.ptr).append(" ...");
+        window->append_line(line);
+        if (classes.class_of(k) == founded)
+            ++founded;
+        else
+            poll_stop();
+        window->undo_line();
+        window->append_line(line.append(" done"));
+    }
+}
+
+void write_listing(progress_sink* window, const member_lists& members, std::ostream& out) {
     if (window) window->append_line("\n\nEquivalence classes are :\n");
     out << "Equivalence classes are :\n\n";
     std::string line;
-    for (const std::vector<int>& ids : members) {
+    for (std::size_t c = 0; c < members.size(); ++c) {
+        const member_lists::list ids = members[c];
         // One poll per line, so that a list of one-graph classes still stops.
         poll_stop();
         line = "{" + std::to_string(ids.front());
@@ -294,22 +330,17 @@ void write_representatives(std::vector<isomorphism_graph>& representatives, bool
 
 void isomorphism_classes(progress_sink* window, std::istream& in, std::ostream& out,
                          bool list_classes) {
-    struct held_graphs {
-        std::vector<isomorphism_graph> graphs;
-        class_builder classes;
-    };
-    auto held = std::make_unique<held_graphs>(held_graphs{{}, class_builder(list_classes)});
+    // The log names every graph, so its number and class are kept for it as for the listing.
+    auto held = std::make_unique<class_builder>(list_classes || window);
     try {
-        read_graph_list(in, held->graphs);
-        classify(window, held->graphs, held->classes);
-        // What is left of the list are the graphs that joined a class: nothing waits for them.
-        release_in_background(std::move(held->graphs));
-        class_builder& classes = held->classes;
+        class_builder& classes = *held;
+        classify(in, classes);
+        log_classification(window, classes);
         std::function<void()> listing;
         if (list_classes) listing = [&] { write_listing(window, classes.member_ids(), out); };
         write_representatives(classes.representatives(), !list_classes, out, listing);
     } catch (...) {
-        // A stop must not wait for a list of a million graphs to be freed.
+        // A stop must not wait for the classes of a million graphs to be freed.
         release_in_background(std::move(held));
         throw;
     }

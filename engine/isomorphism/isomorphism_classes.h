@@ -19,6 +19,8 @@ void compute_isomorphism_classes(progress_sink* window, const char* input, const
 // (computed on every core) and writes the classes output.
 // list_classes true: the full form (class listing, then representatives with their own
 // numbers); false: representatives only, renumbered 1, 2, 3, ... window may be null.
+// Memory: the classes' representatives and certificates, the parts of the list on their way
+// through the workers, and for the listing or the log 8 bytes a graph (12 while listing).
 void isomorphism_classes(progress_sink* window, std::istream& in, std::ostream& out,
                          bool list_classes);
 

@@ -20,6 +20,13 @@ namespace {
 
 using iso_test::matrix;
 
+std::vector<std::vector<int>> as_vectors(const member_lists& members) {
+    std::vector<std::vector<int>> lists;
+    for (std::size_t c = 0; c < members.size(); ++c)
+        lists.emplace_back(members[c].begin(), members[c].end());
+    return lists;
+}
+
 // A relabelling that keeps row 1 free of a loop, as the reader demands.
 matrix relabelled_copy(const matrix& m, std::mt19937& rng) {
     matrix copy;
@@ -285,10 +292,10 @@ TEST(ClassBuilder, SameClassesAsTestingEveryClassInTurn) {
             so_far[expected_index[g]].push_back(graphs[g].id);
             // Asked for in the middle, the lists are those of the graphs so far.
             if (g % 97 == 0) {
-                EXPECT_EQ(with_members.member_ids(), so_far) << "after graph " << g;
+                EXPECT_EQ(as_vectors(with_members.member_ids()), so_far) << "after graph " << g;
             }
         }
-        EXPECT_EQ(with_members.member_ids(), expected);
+        EXPECT_EQ(as_vectors(with_members.member_ids()), expected);
         EXPECT_TRUE(without_members.member_ids().empty());
         ASSERT_EQ(with_members.class_count(), representatives.size());
         for (std::size_t c = 0; c < representatives.size(); ++c) {

@@ -1,7 +1,8 @@
 // The graph list read in blocks on every worker against the one-record-at-a-time reader: the
 // same graphs or the same failure text for random lists in many layouts, bad records anywhere,
 // lists cut short at every point, CRLF files and stops, with one worker and with many, and with
-// blocks so small that records cross them and outgrow them.
+// blocks so small that records cross them and outgrow them; and the list handed on in parts with
+// the caller's work done on them.
 
 #include "isomorphism/graph_list.h"
 
@@ -19,6 +20,7 @@
 #include "core/parallel.h"
 #include "core/stop.h"
 #include "core/text_file.h"
+#include "isomorphism/canonical_form.h"
 #include "isomorphism_helpers.h"
 #include "reference/isomorphism_reference.h"
 #include "test_support.h"
@@ -396,6 +398,60 @@ TEST_P(GraphList, StreamsOfTheirOwnKind) {
         std::istringstream in(c.text);
         c.prepare(in);
         expect_same(read_in_blocks(in, 4), plain);
+    }
+}
+
+// The parts of the list go through the caller's work where they were read, records longer than
+// a block and streams read one record at a time included, and reach the caller in list order;
+// before a bad record's text is thrown, the graphs taken are those that come before it.
+TEST_P(GraphList, PartsCarryTheWorkDoneOnThem) {
+    std::mt19937 rng(2718);
+    for (int list = 0; list < 6; ++list) {
+        SCOPED_TRACE("list " + std::to_string(list));
+        const std::string good = random_list(20 + int(rng() % 40), rng);
+        const std::string text =
+            good + (list % 2 ? "\n5\n0 2\n" : "") + (list % 3 ? "" : "\n" + random_list(5, rng));
+        const outcome before_bad = read_text_plainly(good);
+        const outcome plain = read_text_plainly(text);
+        for (const bool classic : {true, false}) {
+            for (const std::size_t block :
+                 {std::size_t(1), std::size_t(13), std::size_t(400), default_list_block}) {
+                SCOPED_TRACE((classic ? "block of " : "own locale, block of ") +
+                             std::to_string(block));
+                std::istringstream in(text);
+                if (!classic)
+                    in.imbue(std::locale(std::locale::classic(), new std::numpunct<char>));
+                std::vector<isomorphism_graph> taken;
+                std::size_t without_work = 0;
+                const std::string failure = thrown_text([&] {
+                    read_graph_parts(
+                        in,
+                        [](graph_part& part) {
+                            for (const isomorphism_graph& graph : part.graphs)
+                                part.certificates.push_back(canonical_certificate(graph));
+                        },
+                        [&](graph_part&& part) {
+                            for (std::size_t k = 0; k < part.graphs.size(); ++k) {
+                                if (k >= part.certificates.size() ||
+                                    part.certificates[k] != canonical_certificate(part.graphs[k]))
+                                    ++without_work;
+                                taken.push_back(std::move(part.graphs[k]));
+                            }
+                        },
+                        block);
+                });
+                EXPECT_EQ(failure, plain.failure);
+                EXPECT_EQ(without_work, 0u);
+                const std::vector<isomorphism_graph>& expected =
+                    plain.failure == no_failure ? plain.graphs : before_bad.graphs;
+                ASSERT_LE(taken.size(), expected.size());
+                if (plain.failure == no_failure) {
+                    EXPECT_EQ(taken.size(), expected.size());
+                }
+                for (std::size_t k = 0; k < taken.size(); ++k)
+                    ASSERT_TRUE(taken[k] == expected[k]) << "graph " << k << " of the list";
+            }
+        }
     }
 }
 

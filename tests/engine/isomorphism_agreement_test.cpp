@@ -162,6 +162,73 @@ TEST_P(IsomorphismAgreement, BadRecords) {
     }
 }
 
+// A list longer than a block of the reader, read in many parts that are classified as they come:
+// a bad record late in the list still fails before any graph is logged or anything written, and
+// stops late in the log or in the listing leave what the plain stage leaves.
+TEST_P(IsomorphismAgreement, LongListsReadInManyParts) {
+    std::mt19937 rng(9000);
+    std::vector<matrix> bases;
+    for (int k = 0; k < 60; ++k) bases.push_back(iso_test::random_graph(6 + k % 4, 500, rng));
+    std::vector<std::string> records;
+    std::size_t first_in_second_block = 0;
+    std::size_t length = 0;
+    for (int k = 0; k < 9000; ++k) {
+        const matrix& base = bases[std::size_t(k < 60 ? k : int(rng() % 60))];
+        records.push_back(iso_test::record_text(k + 1, relabelled_copy(base, rng)));
+        length += records.back().size();
+        if (!first_in_second_block && length > (std::size_t(1) << 20)) first_in_second_block = k;
+    }
+    ASSERT_GT(first_in_second_block, 0u);
+    const auto list_with = [&](std::size_t at, const std::string& bad) {
+        std::string text;
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            if (k == at) text += bad;
+            text += records[k];
+        }
+        return text;
+    };
+    const std::string whole = list_with(records.size(), "");
+    struct long_case {
+        std::string name;
+        std::string input;
+        bool list_classes;
+        std::string trigger;
+        std::size_t stop_at;
+    };
+    const std::size_t none = std::string::npos;
+    std::vector<long_case> cases = {
+        {"whole list, full form", whole, true, "", none},
+        {"whole list, representatives only", whole, false, "", none},
+        {"record cut short at the end", whole + "9001\n0 1 1\n1 0 1\n", true, "", none},
+        {"stop in the listing", whole, true, "", 20000},
+        {"stop among the representatives", whole, false, "", 3000},
+    };
+    // Bad records of every kind all over the list, and around the start of the second block.
+    const char* bad[] = {"4\n0 1 1\n1 0 1\n0 1 0\n", "x\n", "5\n0 2\n", "2147483648 0\n", "-\n"};
+    std::vector<std::size_t> places = {first_in_second_block - 1, first_in_second_block,
+                                       first_in_second_block + 1};
+    for (std::size_t at = 0; at < records.size(); at += 643) places.push_back(at);
+    places.push_back(records.size() - 1);
+    for (std::size_t k = 0; k < places.size(); ++k)
+        cases.push_back({"bad record before graph " + std::to_string(places[k] + 1),
+                         list_with(places[k], bad[k % 5]), k % 2 == 0, "", none});
+    // Stops at the log lines of graphs all over the list: those that join a class stop at their
+    // progress line, the others at the next poll.
+    std::vector<int> graphs = {8999};
+    for (int graph = 7; graph <= 9000; graph += 811) graphs.push_back(graph);
+    for (const int graph : graphs) {
+        const std::string line = "Graph " + std::to_string(graph) + " ...";
+        cases.push_back({"stop at " + line, whole, graph % 2 == 1, line, none});
+        cases.push_back({"stop at " + line + " done", whole, true, line + " done", none});
+    }
+    for (const long_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const outcome plain =
+            run(reference::isomorphism_classes, c.input, c.list_classes, c.trigger, c.stop_at);
+        expect_same(run(isomorphism_classes, c.input, c.list_classes, c.trigger, c.stop_at), plain);
+    }
+}
+
 // Stops requested at log lines where both stages have a poll before their next step: the
 // " done" lines, the progress line of a graph that joins a class (both compare it with that
 // class), and the class lines.

@@ -1,6 +1,7 @@
-// The graph list takes memory as its text is read, not as soon as row 1 fixes the order. Every
-// allocation of this test program is counted, so a reader that sizes n rows early shows however
-// little of them it fills before the list fails.
+// The graph list takes memory as its text is read, not as soon as row 1 fixes the order, and
+// the stage keeps the classes of a list, not the list. Every allocation of this test program is
+// counted, so a reader that sizes n rows early shows however little of them it fills before the
+// list fails, and a stage that holds every graph shows however few classes it finds.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <locale>
 #include <new>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "core/texts.h"
 #include "isomorphism/graph_list.h"
 #include "isomorphism/isomorphism_classes.h"
+#include "isomorphism_helpers.h"
 #include "test_support.h"
 
 namespace {
@@ -101,6 +104,51 @@ TEST_P(GraphListMemory, FollowsTheTextRead) {
                   texts::illegal_entries);
         EXPECT_LT(peak_bytes - before, bound_for(c.text));
         EXPECT_EQ(out.str(), "");
+    }
+}
+
+// A record of order 10 takes some 700 bytes on the heap, a class its representative and
+// certificate; the stage may keep 8 bytes for each graph's number and class (and 4 more for the
+// listing), and a few blocks of the list and their graphs on their way through the workers.
+struct list_case {
+    const char* name;
+    int graphs;
+    int classes;
+    bool list_classes;
+    bool logged;
+};
+
+TEST_P(GraphListMemory, StageKeepsTheClassesNotTheList) {
+    const list_case cases[] = {
+        {"100,000 graphs in 40 classes, full form, logged", 100000, 40, true, true},
+        {"100,000 graphs in 2,000 classes, full form", 100000, 2000, true, false},
+        {"100,000 graphs in 40 classes, representatives only", 100000, 40, false, false},
+    };
+    for (const list_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(std::uint32_t(c.graphs + c.classes));
+        std::vector<iso_test::matrix> bases;
+        for (int k = 0; k < c.classes; ++k) bases.push_back(iso_test::random_graph(10, 500, rng));
+        std::string text;
+        for (int g = 0; g < c.graphs; ++g) {
+            const iso_test::matrix& base =
+                bases[std::size_t(g < c.classes ? g : rng() % bases.size())];
+            text += iso_test::record_text(
+                g + 1, iso_test::relabel(base, iso_test::random_permutation(10, rng)));
+        }
+        recording_sink window;
+        std::istringstream in(text);
+        std::ostringstream out;
+        const std::size_t before = live_bytes;
+        peak_bytes = before;
+        EXPECT_EQ(thrown_text([&] {
+                      isomorphism_classes(c.logged ? &window : nullptr, in, out, c.list_classes);
+                  }),
+                  "<no failure>");
+        const std::size_t per_graph = c.list_classes || c.logged ? 16 : 0;
+        const std::size_t bound = (std::size_t(32) << 20) + std::size_t(c.classes) * 4096 +
+                                  per_graph * std::size_t(c.graphs);
+        EXPECT_LT(peak_bytes - before, bound);
     }
 }
 

@@ -151,7 +151,7 @@ const stage_case stage_cases[] = {
     {"extensions failing after the workers started", 2,
      [] { return extensions("0 1 0 0\n1 0 1 0\n0 1 0 1\n0 0 1 0\n7\n"); }},
     {"cliques search", 1, [] { return cliques(random_rows(100, 0.5, 100)); }},
-    {"graph list reader, classes and representatives", 3,
+    {"graph list reader with the classes, then the representatives", 2,
      [] { return isomorphisms(graph_list(600, 9)); }},
     {"graph list reader on a damaged list", 1,
      [] { return isomorphisms(graph_list(300, 8, 150)); }},
