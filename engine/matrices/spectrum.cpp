@@ -1,0 +1,255 @@
+#include "matrices/spectrum.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+
+#include "core/real_format.h"
+#include "core/stop.h"
+#include "core/thread_scratch.h"
+
+extern "C" {
+void dsyevr_(const char* jobz, const char* range, const char* uplo, const int* n, double* a,
+             const int* lda, const double* vl, const double* vu, const int* il, const int* iu,
+             const double* abstol, int* m, double* w, double* z, const int* ldz, int* isuppz,
+             double* work, const int* lwork, int* iwork, const int* liwork, int* info, std::size_t,
+             std::size_t, std::size_t);
+void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k,
+            const double* alpha, const double* a, const int* lda, const double* b, const int* ldb,
+            const double* beta, double* c, const int* ldc, std::size_t, std::size_t);
+}
+
+namespace {
+
+// Where the printed texts come from, and why they are today's.
+//
+// Today's text of the j-th value is t(d_j) with t(x) = format_real(round_to_12_decimals(x))
+// and d_1 <= ... <= d_n the Jacobi routine's diagonal, sorted (rounding keeps order, so sorting
+// before or after it is the same). t is a non-decreasing step function, so if lo_j <= d_j <=
+// hi_j and t(lo_j) == t(hi_j), the text is t(lo_j). The interval is mu_j -+ (new + jacobi),
+// lambda_j the j-th eigenvalue of A, mu_j LAPACK's j-th value, with these two bounds, each
+// for the sorted values (Weyl's theorem pairs sorted with sorted, so multiple and near-equal
+// values need nothing more):
+//
+// |mu_j - lambda_j| <= new. With V LAPACK's vectors, R = AV - VL and E = V^T V - I exactly,
+// eta = ||E||_2 <= 1/2: V^T A V = L + EL + V^T R, so by Weyl its j-th eigenvalue is within
+// eta max|mu| + sqrt(1 + eta) ||R||_2 of mu_j, and by Ostrowski it is theta_j lambda_j
+// with |theta_j - 1| <= eta. So new = eta (max|mu| + N) + sqrt(1 + eta) ||R||_F, N the
+// largest absolute row sum of A (>= ||A||_2). AV and V^T V come from dgemm in double, which in
+// any order of summation, fused or not, errs by at most gamma_n |A||V| and gamma_n |V|^T|V|
+// (gamma_n = nu / (1 - nu), u = 2^-53); their Frobenius norms are at most N ||V||_F and
+// ||V||_F^2. The rest is summed in long double, whose few roundings are covered by a factor
+// 1 + 2^-30 and terms 2v (N + max|mu|) ||V||_F, v = 2^-64.
+//
+// |d_j - lambda_j| <= jacobi, from the routine's arithmetic and stopping rule. Whatever error
+// the computed angle has (at most about 2^-31 relative, where h = sqrt(1 - g^2) cancels), s and
+// c = sqrt(1 - s^2) make a rotation scaled by 1 + O(v); so the computed matrix after it is
+// J^T A_k J + F_k, J orthogonal, with ||F_k||_F <= 96 v N' (each new cell of rows p and q is a
+// few operations on cells no larger than N' = 1.01 N, the bound the sum below keeps for every
+// ||A_k||_2), and the angle's error leaves at most 2^-28 |a_pq| in the cell (p, q). So the
+// off-diagonal sum, exact or as the routine sums it (m = n(n-1)/2 squares, relative error below
+// (m + 1) v), is at most (1 - (1 - 2^-40) / m + 32 v) times the one before: the pivot's square
+// is at least 1/m of it, and the other cells of rows p and q keep their sum of squares up to a
+// few v. With m^2 v <= 2^-12 the routine's sums thus fall by at least a factor 1 - 0.99 / m each
+// rotation, so they never stop decreasing before one falls below 1e-20: then one more
+// rotation, and K <= 2 + 1.02 m ln(S_0 / 1e-20) rotations from the first sum S_0. The last
+// matrix has off-diagonal sum below 1.0001e-20, so by Weyl its sorted diagonal is within
+// sqrt(2.0002e-20) of its eigenvalues, which lie within 96 v N' K of A's. Results below the
+// normal long doubles err by 2^-16445 at most, far below the 1e-300 added for them.
+// So jacobi = 1.41429e-10 + 96 v N' K + 1e-300.
+//
+// The matrices covered: integer cells of magnitude at most 2^20 (exact in double, as every
+// adjacency matrix), 2 <= n with m^2 v <= 2^-12.
+constexpr double u = 0x1p-53;
+constexpr long double v = 0x1p-64L;
+constexpr long double off_diagonal_part = 1.41429e-10L;
+constexpr int rows_between_polls = 16;
+constexpr int columns_a_block = 64;
+constexpr int largest_kept_order = 256;
+
+std::atomic<std::size_t> fallbacks{0};
+
+struct spectrum_workspace {
+    std::vector<double> a;  // column-major, the whole matrix
+    std::vector<double> vectors;
+    std::vector<double> values;
+    std::vector<double> block;  // n x columns_a_block
+    std::vector<double> work;
+    std::vector<int> iwork;
+    std::vector<int> support;
+};
+
+// A's cells as doubles, or false where a cell is not covered.
+bool fill(const real_matrix& m, std::vector<double>& a) {
+    const int n = m.order();
+    a.resize(std::size_t(n) * n);
+    for (int i = 1; i <= n; ++i) {
+        if (i % rows_between_polls == 0) poll_stop();
+        for (int j = i; j <= n; ++j) {
+            const long double x = m.element(i, j);
+            if (!(std::fabs(x) <= 0x1p20L) || x != std::floor(x)) return false;
+            a[std::size_t(j - 1) * n + (i - 1)] = double(x);
+            a[std::size_t(i - 1) * n + (j - 1)] = double(x);
+        }
+    }
+    return true;
+}
+
+std::string text_of(long double x) {
+    return format_real(round_to_12_decimals(x));
+}
+
+bool certain_texts(const real_matrix& m, spectrum_workspace& work,
+                   std::vector<std::string>& texts) {
+    texts.clear();
+    const int n = m.order();
+    const long double pairs = (long double)n * (n - 1) / 2;
+    if (n < 2 || pairs * pairs * v > 0x1p-12L) return false;
+    if (!fill(m, work.a)) return false;
+    const std::size_t cells = std::size_t(n) * n;
+
+    long double row_sum_bound = 0;  // N
+    long double first_sum = 0;      // S_0, exact for integers
+    for (int i = 0; i < n; ++i) {
+        long double row = 0;
+        for (int j = 0; j < n; ++j) {
+            const long double x = work.a[std::size_t(i) * n + j];
+            row += std::fabs(x);
+            if (j > i) first_sum += x * x;
+        }
+        row_sum_bound = std::max(row_sum_bound, row);
+    }
+    const long double rotations =
+        2 + std::ceil(1.02L * pairs * std::log(std::max(1.0L, first_sum / 1e-20L)));
+    const long double jacobi =
+        off_diagonal_part + 96 * v * 1.01L * row_sum_bound * rotations + 1e-300L;
+
+    // The vectors: dsyevr overwrites a, which is filled again for the residual.
+    work.vectors.resize(cells);
+    work.values.resize(std::size_t(n));
+    work.support.resize(2 * std::size_t(n));
+    int found = 0;
+    int info = 0;
+    const double none = 0;
+    const int none_index = 0;
+    int lwork = -1;
+    int liwork = -1;
+    double work_size = 0;
+    int iwork_size = 0;
+    dsyevr_("V", "A", "U", &n, work.a.data(), &n, &none, &none, &none_index, &none_index, &none,
+            &found, work.values.data(), work.vectors.data(), &n, work.support.data(), &work_size,
+            &lwork, &iwork_size, &liwork, &info, 1, 1, 1);
+    if (info != 0) return false;
+    lwork = int(work_size);
+    liwork = iwork_size;
+    work.work.resize(std::size_t(lwork));
+    work.iwork.resize(std::size_t(liwork));
+    poll_stop();
+    dsyevr_("V", "A", "U", &n, work.a.data(), &n, &none, &none, &none_index, &none_index, &none,
+            &found, work.values.data(), work.vectors.data(), &n, work.support.data(),
+            work.work.data(), &lwork, work.iwork.data(), &liwork, &info, 1, 1, 1);
+    poll_stop();
+    if (info != 0 || found != n) return false;
+    if (!fill(m, work.a)) return false;
+
+    // Weyl pairs sorted with sorted: values out of order are not taken.
+    long double largest_value = 0;
+    for (std::size_t j = 0; j < work.values.size(); ++j) {
+        const double x = work.values[j];
+        if (!std::isfinite(x) || (j > 0 && !(work.values[j - 1] <= x))) return false;
+        largest_value = std::max(largest_value, (long double)std::fabs(x));
+    }
+    long double vectors_square = 0;  // ||V||_F^2
+    for (const double x : work.vectors) vectors_square += (long double)x * x;
+
+    // R and E a block of columns at a time, so that the extra memory stays n x 64.
+    long double residual_square = 0;
+    long double defect_square = 0;
+    work.block.resize(std::size_t(n) * columns_a_block);
+    const double one = 1;
+    const double zero = 0;
+    for (int from = 0; from < n; from += columns_a_block) {
+        poll_stop();
+        const int width = std::min(columns_a_block, n - from);
+        const double* v_block = work.vectors.data() + std::size_t(from) * n;
+        dgemm_("N", "N", &n, &width, &n, &one, work.a.data(), &n, v_block, &n, &zero,
+               work.block.data(), &n, 1, 1);
+        for (int c = 0; c < width; ++c) {
+            const long double lambda = work.values[std::size_t(from + c)];
+            const double* product = work.block.data() + std::size_t(c) * n;
+            const double* vector = v_block + std::size_t(c) * n;
+            for (int i = 0; i < n; ++i) {
+                const long double r = (long double)product[i] - lambda * vector[i];
+                residual_square += r * r;
+            }
+        }
+        poll_stop();
+        dgemm_("T", "N", &n, &width, &n, &one, work.vectors.data(), &n, v_block, &n, &zero,
+               work.block.data(), &n, 1, 1);
+        for (int c = 0; c < width; ++c) {
+            const double* gram = work.block.data() + std::size_t(c) * n;
+            for (int i = 0; i < n; ++i) {
+                const long double e = (long double)gram[i] - (i == from + c ? 1 : 0);
+                defect_square += e * e;
+            }
+        }
+    }
+    const long double gamma = (long double)n * u / (1 - (long double)n * u);
+    const long double vectors_norm = std::sqrt(vectors_square) * (1 + 0x1p-30L);
+    const long double eta =
+        std::sqrt(defect_square) * (1 + 0x1p-30L) + 1.01L * gamma * vectors_norm * vectors_norm;
+    if (!(eta <= 0.5L)) return false;
+    const long double residual = std::sqrt(residual_square) * (1 + 0x1p-30L) +
+                                 1.01L * (gamma + 2 * v) * row_sum_bound * vectors_norm +
+                                 1.01L * 2 * v * largest_value * vectors_norm;
+    const long double lapack =
+        eta * (largest_value + row_sum_bound) + std::sqrt(1 + eta) * residual;
+    const long double width = (lapack + jacobi) * (1 + 0x1p-30L);
+    if (!std::isfinite(width)) return false;
+
+    texts.reserve(std::size_t(n));
+    for (const double value : work.values) {
+        // The ends widened by more than their own rounding.
+        const long double slack = (std::fabs((long double)value) + width) * 0x1p-60L;
+        const long double low = value - width - slack;
+        const long double high = value + width + slack;
+        std::string text = text_of(low);
+        if (text != text_of(high)) {
+            texts.clear();
+            return false;
+        }
+        texts.push_back(std::move(text));
+    }
+    return true;
+}
+
+bool certain_texts_here(const real_matrix& m, std::vector<std::string>& texts) {
+    if (m.order() <= largest_kept_order)
+        return certain_texts(m, thread_scratch<spectrum_workspace>(), texts);
+    // A large order's buffers are not kept for the thread's later, smaller spectra.
+    spectrum_workspace work;
+    return certain_texts(m, work, texts);
+}
+
+}  // namespace
+
+bool certain_spectrum_texts(const real_matrix& m, std::vector<std::string>& texts) {
+    return certain_texts_here(m, texts);
+}
+
+std::vector<std::string> spectrum_texts(const real_matrix& m) {
+    std::vector<std::string> texts;
+    // Orders 0 and 1 take no rotation.
+    if (m.order() >= 2 && certain_texts_here(m, texts)) return texts;
+    if (m.order() >= 2) fallbacks.fetch_add(1, std::memory_order_relaxed);
+    texts.clear();
+    const std::vector<long double> values = m.eigenvalues();
+    texts.reserve(values.size());
+    for (const long double value : values) texts.push_back(format_real(value));
+    return texts;
+}
+
+std::size_t spectrum_fallbacks() {
+    return fallbacks.load(std::memory_order_relaxed);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The texts of a spectrum as format_real prints real_matrix::eigenvalues(), found in O(n^3)
+// by LAPACK where its error bound makes every text certain, and by the Jacobi routine where not.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "matrices/real_matrix.h"
+
+// format_real of each value of m.eigenvalues(), in that order. Polls the stop flag and throws
+// "Computing stopped"; a stop during the LAPACK call waits for it to return.
+std::vector<std::string> spectrum_texts(const real_matrix& m);
+
+// The texts spectrum_texts gives without the Jacobi routine, or false (texts empty) where the
+// bound leaves a text in doubt or the matrix is not one the bound covers.
+bool certain_spectrum_texts(const real_matrix& m, std::vector<std::string>& texts);
+
+// Spectra that spectrum_texts has taken from the Jacobi routine since the program started.
+std::size_t spectrum_fallbacks();
