@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
 
+#include "core/parallel.h"
 #include "core/real_format.h"
 #include "core/stop.h"
 #include "core/thread_scratch.h"
@@ -36,28 +43,33 @@ namespace {
 // eta = ||E||_2 <= 1/2: V^T A V = L + EL + V^T R, so by Weyl its j-th eigenvalue is within
 // eta max|mu| + sqrt(1 + eta) ||R||_2 of mu_j, and by Ostrowski it is theta_j lambda_j
 // with |theta_j - 1| <= eta. So new = eta (max|mu| + N) + sqrt(1 + eta) ||R||_F, N the
-// largest absolute row sum of A (>= ||A||_2). AV and V^T V come from dgemm in double, which in
-// any order of summation, fused or not, errs by at most gamma_n |A||V| and gamma_n |V|^T|V|
-// (gamma_n = nu / (1 - nu), u = 2^-53); their Frobenius norms are at most N ||V||_F and
-// ||V||_F^2. The rest is summed in long double, whose few roundings are covered by a factor
-// 1 + 2^-30 and terms 2v (N + max|mu|) ||V||_F, v = 2^-64.
+// largest absolute row sum of A (>= ||A||_2). AV comes from dgemm in double, which in any order
+// of summation, fused or not, errs by at most gamma_n |A||V| (gamma_n = nu / (1 - nu),
+// u = 2^-53), of Frobenius norm at most gamma_n N ||V||_F. V^T V, whose error eta multiplies by
+// the largest values, is summed in long double up to order 512 (error below gamma_n(v) |V|^T|V|,
+// v = 2^-64) and by dgemm above; either error has Frobenius norm at most gamma ||V||_F^2. The
+// rest is summed in long double, whose few roundings are covered by a factor 1 + 2^-30 and
+// terms 2v (N + max|mu|) ||V||_F.
 //
 // |d_j - lambda_j| <= jacobi, from the routine's arithmetic and stopping rule. Whatever error
 // the computed angle has (at most about 2^-31 relative, where h = sqrt(1 - g^2) cancels), s and
 // c = sqrt(1 - s^2) make a rotation scaled by 1 + O(v); so the computed matrix after it is
-// J^T A_k J + F_k, J orthogonal, with ||F_k||_F <= 96 v N' (each new cell of rows p and q is a
-// few operations on cells no larger than N' = 1.01 N, the bound the sum below keeps for every
-// ||A_k||_2), and the angle's error leaves at most 2^-28 |a_pq| in the cell (p, q). So the
-// off-diagonal sum, exact or as the routine sums it (m = n(n-1)/2 squares, relative error below
-// (m + 1) v), is at most (1 - (1 - 2^-40) / m + 32 v) times the one before: the pivot's square
-// is at least 1/m of it, and the other cells of rows p and q keep their sum of squares up to a
-// few v. With m^2 v <= 2^-12 the routine's sums thus fall by at least a factor 1 - 0.99 / m each
-// rotation, so they never stop decreasing before one falls below 1e-20: then one more
-// rotation, and K <= 2 + 1.02 m ln(S_0 / 1e-20) rotations from the first sum S_0. The last
-// matrix has off-diagonal sum below 1.0001e-20, so by Weyl its sorted diagonal is within
-// sqrt(2.0002e-20) of its eigenvalues, which lie within 96 v N' K of A's. Results below the
-// normal long doubles err by 2^-16445 at most, far below the 1e-300 added for them.
-// So jacobi = 1.41429e-10 + 96 v N' K + 1e-300.
+// J^T A_k J + F_k, J orthogonal, and the angle's error leaves at most 2^-28 |a_pq| in the cell
+// (p, q). F_k holds the roundings of rows p and q: on the cells (p, p) and (q, q) a few
+// operations on cells no larger than N' = 1.01 N (the bound the sums below keep for every
+// ||A_k||_2) and on |a_pq|, on the others a few operations on the off-diagonal cells of rows p
+// and q. So ||F_k||_2 <= 10 v N' + 40 v sqrt(S_k), S_k the exact off-diagonal sum (the squares
+// above the diagonal). That sum, exact or as the routine sums it (m = n(n-1)/2 squares,
+// relative error below (m + 1) v), is at most (1 - (1 - 2^-40) / m + 32 v) times the one
+// before: the pivot's square is at least 1/m of it, and the other cells of rows p and q keep
+// their sum of squares up to a few v. With m^2 v <= 2^-12 the routine's sums thus fall by at
+// least a factor 1 - 0.99 / m each rotation, so they never stop decreasing before one falls
+// below 1e-20: then one more rotation, and K <= 2 + 1.02 m ln(S_0 / 1e-20) rotations from the
+// first sum S_0, and sum_k sqrt(S_k) <= 2.03 m sqrt(S_0). The last matrix has off-diagonal sum
+// below 1.0001e-20, so by Weyl its sorted diagonal is within sqrt(2.0002e-20) of its
+// eigenvalues, which lie within sum_k ||F_k||_2 of A's. Results below the normal long doubles
+// err by 2^-16445 at most, far below the 1e-300 added for them.
+// So jacobi = 1.41429e-10 + 10 v N' K + 81.2 v m sqrt(S_0) + 1e-300.
 //
 // The matrices covered: integer cells of magnitude at most 2^20 (exact in double, as every
 // adjacency matrix), 2 <= n with m^2 v <= 2^-12.
@@ -67,6 +79,7 @@ constexpr long double off_diagonal_part = 1.41429e-10L;
 constexpr int rows_between_polls = 16;
 constexpr int columns_a_block = 64;
 constexpr int largest_kept_order = 256;
+constexpr int largest_extended_gram = 512;
 
 std::atomic<std::size_t> fallbacks{0};
 
@@ -79,6 +92,117 @@ struct spectrum_workspace {
     std::vector<int> iwork;
     std::vector<int> support;
 };
+
+// BLAS on one thread: the spectra already run on a worker per CPU. OpenBLAS's own call, where
+// the library is OpenBLAS.
+extern "C" void openblas_set_num_threads(int) __attribute__((weak));
+
+void blas_on_one_thread() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (openblas_set_num_threads) openblas_set_num_threads(1);
+    });
+}
+
+// dsyevr on work.a, all values and vectors; LAPACK's info.
+int eigen_decomposition(spectrum_workspace& work, int n, int& found) {
+    blas_on_one_thread();
+    work.vectors.resize(std::size_t(n) * n);
+    work.values.resize(std::size_t(n));
+    work.support.resize(2 * std::size_t(n));
+    int info = 0;
+    const double none = 0;
+    const int none_index = 0;
+    int lwork = -1;
+    int liwork = -1;
+    double work_size = 0;
+    int iwork_size = 0;
+    dsyevr_("V", "A", "U", &n, work.a.data(), &n, &none, &none, &none_index, &none_index, &none,
+            &found, work.values.data(), work.vectors.data(), &n, work.support.data(), &work_size,
+            &lwork, &iwork_size, &liwork, &info, 1, 1, 1);
+    if (info != 0) return info;
+    lwork = int(work_size);
+    liwork = iwork_size;
+    work.work.resize(std::size_t(lwork));
+    work.iwork.resize(std::size_t(liwork));
+    dsyevr_("V", "A", "U", &n, work.a.data(), &n, &none, &none, &none_index, &none_index, &none,
+            &found, work.values.data(), work.vectors.data(), &n, work.support.data(),
+            work.work.data(), &lwork, work.iwork.data(), &liwork, &info, 1, 1, 1);
+    return info;
+}
+
+// A decomposition on a thread of its own, which owns its buffers.
+struct detached_decomposition {
+    spectrum_workspace work;
+    int n = 0;
+    int found = 0;
+    int info = 0;
+    std::atomic<bool> done{false};
+};
+
+void swap_buffers(spectrum_workspace& x, spectrum_workspace& y) {
+    x.a.swap(y.a);
+    x.vectors.swap(y.vectors);
+    x.values.swap(y.values);
+    x.work.swap(y.work);
+    x.iwork.swap(y.iwork);
+    x.support.swap(y.support);
+}
+
+// Decompositions on threads of their own still running: the process waits for them as it ends,
+// since OpenBLAS gives back their buffers then.
+std::mutex running_mutex;
+std::condition_variable running_ended;
+int running = 0;
+
+void wait_for_running_decompositions() {
+    std::unique_lock<std::mutex> lock(running_mutex);
+    running_ended.wait(lock, [] { return running == 0; });
+}
+
+void end_running_decomposition() {
+    {
+        const std::lock_guard<std::mutex> lock(running_mutex);
+        --running;
+    }
+    running_ended.notify_all();
+}
+
+// eigen_decomposition; from order 1,000, where it takes longer than a stop may wait, on a thread
+// of its own while this one polls: after a stop it is left to finish with its buffers alone.
+int solve(spectrum_workspace& work, int n, int& found) {
+    if (n < 1000) return eigen_decomposition(work, n, found);
+    const auto call = std::make_shared<detached_decomposition>();
+    call->n = n;
+    swap_buffers(call->work, work);
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(wait_for_running_decompositions); });
+    {
+        const std::lock_guard<std::mutex> lock(running_mutex);
+        ++running;
+    }
+    std::vector<std::thread> thread;
+    if (!parallel_detail::start_thread(thread, 0, [call] {
+            call->info = eigen_decomposition(call->work, call->n, call->found);
+            call->done.store(true, std::memory_order_release);
+            end_running_decomposition();
+        })) {
+        end_running_decomposition();
+        swap_buffers(call->work, work);
+        return eigen_decomposition(work, n, found);
+    }
+    while (!call->done.load(std::memory_order_acquire)) {
+        if (stop_flag.load(std::memory_order_relaxed)) {
+            thread.front().detach();
+            poll_stop();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    thread.front().join();
+    swap_buffers(call->work, work);
+    found = call->found;
+    return call->info;
+}
 
 // A's cells as doubles, or false where a cell is not covered.
 bool fill(const real_matrix& m, std::vector<double>& a) {
@@ -100,14 +224,13 @@ std::string text_of(long double x) {
     return format_real(round_to_12_decimals(x));
 }
 
-bool certain_texts(const real_matrix& m, spectrum_workspace& work,
-                   std::vector<std::string>& texts) {
+bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<std::string>& texts,
+                   spectrum_bounds* bounds) {
     texts.clear();
     const int n = m.order();
     const long double pairs = (long double)n * (n - 1) / 2;
     if (n < 2 || pairs * pairs * v > 0x1p-12L) return false;
     if (!fill(m, work.a)) return false;
-    const std::size_t cells = std::size_t(n) * n;
 
     long double row_sum_bound = 0;  // N
     long double first_sum = 0;      // S_0, exact for integers
@@ -122,33 +245,13 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work,
     }
     const long double rotations =
         2 + std::ceil(1.02L * pairs * std::log(std::max(1.0L, first_sum / 1e-20L)));
-    const long double jacobi =
-        off_diagonal_part + 96 * v * 1.01L * row_sum_bound * rotations + 1e-300L;
+    const long double jacobi = off_diagonal_part + 10 * v * 1.01L * row_sum_bound * rotations +
+                               81.2L * v * pairs * std::sqrt(first_sum) + 1e-300L;
 
     // The vectors: dsyevr overwrites a, which is filled again for the residual.
-    work.vectors.resize(cells);
-    work.values.resize(std::size_t(n));
-    work.support.resize(2 * std::size_t(n));
     int found = 0;
-    int info = 0;
-    const double none = 0;
-    const int none_index = 0;
-    int lwork = -1;
-    int liwork = -1;
-    double work_size = 0;
-    int iwork_size = 0;
-    dsyevr_("V", "A", "U", &n, work.a.data(), &n, &none, &none, &none_index, &none_index, &none,
-            &found, work.values.data(), work.vectors.data(), &n, work.support.data(), &work_size,
-            &lwork, &iwork_size, &liwork, &info, 1, 1, 1);
-    if (info != 0) return false;
-    lwork = int(work_size);
-    liwork = iwork_size;
-    work.work.resize(std::size_t(lwork));
-    work.iwork.resize(std::size_t(liwork));
     poll_stop();
-    dsyevr_("V", "A", "U", &n, work.a.data(), &n, &none, &none, &none_index, &none_index, &none,
-            &found, work.values.data(), work.vectors.data(), &n, work.support.data(),
-            work.work.data(), &lwork, work.iwork.data(), &liwork, &info, 1, 1, 1);
+    const int info = solve(work, n, found);
     poll_stop();
     if (info != 0 || found != n) return false;
     if (!fill(m, work.a)) return false;
@@ -185,6 +288,20 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work,
             }
         }
         poll_stop();
+        if (n <= largest_extended_gram) {
+            // The cells (i, j), i <= j, once each; those off the diagonal stand for two.
+            for (int c = 0; c < width; ++c) {
+                const double* vector = v_block + std::size_t(c) * n;
+                for (int i = 0; i <= from + c; ++i) {
+                    const double* other = work.vectors.data() + std::size_t(i) * n;
+                    long double g = 0;
+                    for (int k = 0; k < n; ++k) g += (long double)other[k] * vector[k];
+                    const long double e = g - (i == from + c ? 1 : 0);
+                    defect_square += (i == from + c ? 1 : 2) * e * e;
+                }
+            }
+            continue;
+        }
         dgemm_("T", "N", &n, &width, &n, &one, work.vectors.data(), &n, v_block, &n, &zero,
                work.block.data(), &n, 1, 1);
         for (int c = 0; c < width; ++c) {
@@ -196,9 +313,11 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work,
         }
     }
     const long double gamma = (long double)n * u / (1 - (long double)n * u);
+    const long double gram_gamma =
+        n <= largest_extended_gram ? (long double)n * v / (1 - (long double)n * v) : gamma;
     const long double vectors_norm = std::sqrt(vectors_square) * (1 + 0x1p-30L);
-    const long double eta =
-        std::sqrt(defect_square) * (1 + 0x1p-30L) + 1.01L * gamma * vectors_norm * vectors_norm;
+    const long double eta = std::sqrt(defect_square) * (1 + 0x1p-30L) +
+                            1.01L * gram_gamma * vectors_norm * vectors_norm;
     if (!(eta <= 0.5L)) return false;
     const long double residual = std::sqrt(residual_square) * (1 + 0x1p-30L) +
                                  1.01L * (gamma + 2 * v) * row_sum_bound * vectors_norm +
@@ -208,7 +327,14 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work,
     const long double width = (lapack + jacobi) * (1 + 0x1p-30L);
     if (!std::isfinite(width)) return false;
 
+    if (bounds) {
+        bounds->values = work.values;
+        bounds->lapack = lapack;
+        bounds->jacobi = jacobi;
+        bounds->in_doubt = 0;
+    }
     texts.reserve(std::size_t(n));
+    bool certain = true;
     for (const double value : work.values) {
         // The ends widened by more than their own rounding.
         const long double slack = (std::fabs((long double)value) + width) * 0x1p-60L;
@@ -216,32 +342,36 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work,
         const long double high = value + width + slack;
         std::string text = text_of(low);
         if (text != text_of(high)) {
-            texts.clear();
-            return false;
+            certain = false;
+            if (!bounds) break;
+            ++bounds->in_doubt;
         }
         texts.push_back(std::move(text));
     }
-    return true;
+    if (!certain) texts.clear();
+    return certain;
 }
 
-bool certain_texts_here(const real_matrix& m, std::vector<std::string>& texts) {
+bool certain_texts_here(const real_matrix& m, std::vector<std::string>& texts,
+                        spectrum_bounds* bounds) {
     if (m.order() <= largest_kept_order)
-        return certain_texts(m, thread_scratch<spectrum_workspace>(), texts);
+        return certain_texts(m, thread_scratch<spectrum_workspace>(), texts, bounds);
     // A large order's buffers are not kept for the thread's later, smaller spectra.
     spectrum_workspace work;
-    return certain_texts(m, work, texts);
+    return certain_texts(m, work, texts, bounds);
 }
 
 }  // namespace
 
-bool certain_spectrum_texts(const real_matrix& m, std::vector<std::string>& texts) {
-    return certain_texts_here(m, texts);
+bool certain_spectrum_texts(const real_matrix& m, std::vector<std::string>& texts,
+                            spectrum_bounds* bounds) {
+    return certain_texts_here(m, texts, bounds);
 }
 
 std::vector<std::string> spectrum_texts(const real_matrix& m) {
     std::vector<std::string> texts;
     // Orders 0 and 1 take no rotation.
-    if (m.order() >= 2 && certain_texts_here(m, texts)) return texts;
+    if (m.order() >= 2 && certain_texts_here(m, texts, nullptr)) return texts;
     if (m.order() >= 2) fallbacks.fetch_add(1, std::memory_order_relaxed);
     texts.clear();
     const std::vector<long double> values = m.eigenvalues();

@@ -12,9 +12,20 @@
 // "Computing stopped"; a stop during the LAPACK call waits for it to return.
 std::vector<std::string> spectrum_texts(const real_matrix& m);
 
+// LAPACK's values, ascending, and the two parts of the bound on the distance from each to the
+// Jacobi routine's value of the same rank; in_doubt counts the values whose text they leave open.
+struct spectrum_bounds {
+    std::vector<double> values;
+    long double lapack = 0;
+    long double jacobi = 0;
+    std::size_t in_doubt = 0;
+};
+
 // The texts spectrum_texts gives without the Jacobi routine, or false (texts empty) where the
-// bound leaves a text in doubt or the matrix is not one the bound covers.
-bool certain_spectrum_texts(const real_matrix& m, std::vector<std::string>& texts);
+// bound leaves a text in doubt or the matrix is not one the bound covers; bounds, when given,
+// receives the bound of a covered matrix.
+bool certain_spectrum_texts(const real_matrix& m, std::vector<std::string>& texts,
+                            spectrum_bounds* bounds = nullptr);
 
 // Spectra that spectrum_texts has taken from the Jacobi routine since the program started.
 std::size_t spectrum_fallbacks();

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -192,6 +194,24 @@ TEST(Spectrum, StopIsSeen) {
     } catch (const char* text) {
         failure = text;
     }
+    stop_flag = false;
+    EXPECT_EQ(failure, texts::computing_stopped);
+}
+
+// At a large order LAPACK runs on a thread of its own, which a stop leaves behind.
+TEST(Spectrum, StopDuringTheDecompositionIsSeen) {
+    const real_matrix m = random_graph(1000, 0.5, 4);
+    std::string failure;
+    std::thread computation([&] {
+        try {
+            spectrum_texts(m);
+        } catch (const char* text) {
+            failure = text;
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop_flag = true;
+    computation.join();
     stop_flag = false;
     EXPECT_EQ(failure, texts::computing_stopped);
 }
