@@ -71,6 +71,13 @@ namespace {
 // err by 2^-16445 at most, far below the 1e-300 added for them.
 // So jacobi = 1.41429e-10 + 10 v N' K + 81.2 v m sqrt(S_0) + 1e-300.
 //
+// A value apart from the others does better. With eps = 1.41429e-10 >= ||E||_2, E the last
+// matrix's off-diagonal part, and d_j at least G from every other d_i (known from the crude
+// intervals above), the matrix without row and column j has its eigenvalues within eps of those
+// d_i, so at least G - eps from d_j, and no d_i crosses d_j in the sorted order when G > 2 eps.
+// The quadratic residual bound for the split of d_j from the rest (Mathias; Li and Li) then puts
+// the eigenvalue of d_j's rank within eps^2 / (G - eps) of d_j: the eps term above becomes that.
+//
 // The matrices covered: integer cells of magnitude at most 2^20 (exact in double, as every
 // adjacency matrix), 2 <= n with m^2 v <= 2^-12.
 constexpr double u = 0x1p-53;
@@ -79,7 +86,7 @@ constexpr long double off_diagonal_part = 1.41429e-10L;
 constexpr int rows_between_polls = 16;
 constexpr int columns_a_block = 64;
 constexpr int largest_kept_order = 256;
-constexpr int largest_extended_gram = 512;
+constexpr int largest_extended_product = 512;
 
 std::atomic<std::size_t> fallbacks{0};
 
@@ -245,8 +252,9 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
     }
     const long double rotations =
         2 + std::ceil(1.02L * pairs * std::log(std::max(1.0L, first_sum / 1e-20L)));
-    const long double jacobi = off_diagonal_part + 10 * v * 1.01L * row_sum_bound * rotations +
+    const long double turned = 10 * v * 1.01L * row_sum_bound * rotations +
                                81.2L * v * pairs * std::sqrt(first_sum) + 1e-300L;
+    const long double jacobi = turned + off_diagonal_part;
 
     // The vectors: dsyevr overwrites a, which is filled again for the residual.
     int found = 0;
@@ -276,19 +284,33 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
         poll_stop();
         const int width = std::min(columns_a_block, n - from);
         const double* v_block = work.vectors.data() + std::size_t(from) * n;
-        dgemm_("N", "N", &n, &width, &n, &one, work.a.data(), &n, v_block, &n, &zero,
-               work.block.data(), &n, 1, 1);
-        for (int c = 0; c < width; ++c) {
-            const long double lambda = work.values[std::size_t(from + c)];
-            const double* product = work.block.data() + std::size_t(c) * n;
-            const double* vector = v_block + std::size_t(c) * n;
-            for (int i = 0; i < n; ++i) {
-                const long double r = (long double)product[i] - lambda * vector[i];
-                residual_square += r * r;
+        if (n <= largest_extended_product) {
+            for (int c = 0; c < width; ++c) {
+                const long double lambda = work.values[std::size_t(from + c)];
+                const double* vector = v_block + std::size_t(c) * n;
+                for (int i = 0; i < n; ++i) {
+                    const double* row = work.a.data() + std::size_t(i) * n;
+                    long double product = 0;
+                    for (int k = 0; k < n; ++k) product += row[k] * (long double)vector[k];
+                    const long double r = product - lambda * vector[i];
+                    residual_square += r * r;
+                }
+            }
+        } else {
+            dgemm_("N", "N", &n, &width, &n, &one, work.a.data(), &n, v_block, &n, &zero,
+                   work.block.data(), &n, 1, 1);
+            for (int c = 0; c < width; ++c) {
+                const long double lambda = work.values[std::size_t(from + c)];
+                const double* product = work.block.data() + std::size_t(c) * n;
+                const double* vector = v_block + std::size_t(c) * n;
+                for (int i = 0; i < n; ++i) {
+                    const long double r = (long double)product[i] - lambda * vector[i];
+                    residual_square += r * r;
+                }
             }
         }
         poll_stop();
-        if (n <= largest_extended_gram) {
+        if (n <= largest_extended_product) {
             // The cells (i, j), i <= j, once each; those off the diagonal stand for two.
             for (int c = 0; c < width; ++c) {
                 const double* vector = v_block + std::size_t(c) * n;
@@ -313,19 +335,19 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
         }
     }
     const long double gamma = (long double)n * u / (1 - (long double)n * u);
-    const long double gram_gamma =
-        n <= largest_extended_gram ? (long double)n * v / (1 - (long double)n * v) : gamma;
+    const long double extended_gamma =
+        n <= largest_extended_product ? (long double)n * v / (1 - (long double)n * v) : gamma;
     const long double vectors_norm = std::sqrt(vectors_square) * (1 + 0x1p-30L);
     const long double eta = std::sqrt(defect_square) * (1 + 0x1p-30L) +
-                            1.01L * gram_gamma * vectors_norm * vectors_norm;
+                            1.01L * extended_gamma * vectors_norm * vectors_norm;
     if (!(eta <= 0.5L)) return false;
     const long double residual = std::sqrt(residual_square) * (1 + 0x1p-30L) +
-                                 1.01L * (gamma + 2 * v) * row_sum_bound * vectors_norm +
+                                 1.01L * (extended_gamma + 2 * v) * row_sum_bound * vectors_norm +
                                  1.01L * 2 * v * largest_value * vectors_norm;
     const long double lapack =
         eta * (largest_value + row_sum_bound) + std::sqrt(1 + eta) * residual;
-    const long double width = (lapack + jacobi) * (1 + 0x1p-30L);
-    if (!std::isfinite(width)) return false;
+    const long double crude = (lapack + jacobi) * (1 + 0x1p-30L);
+    if (!std::isfinite(crude)) return false;
 
     if (bounds) {
         bounds->values = work.values;
@@ -335,7 +357,18 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
     }
     texts.reserve(std::size_t(n));
     bool certain = true;
-    for (const double value : work.values) {
+    for (std::size_t j = 0; j < work.values.size(); ++j) {
+        const double value = work.values[j];
+        // A Jacobi value this far from all the others is within eps^2 / (gap - eps) of its
+        // matrix's eigenvalue instead of eps = off_diagonal_part.
+        long double gap = INFINITY;
+        if (j > 0) gap = std::min(gap, (long double)value - work.values[j - 1]);
+        if (j + 1 < work.values.size())
+            gap = std::min(gap, work.values[j + 1] - (long double)value);
+        gap = (gap - 2 * crude) * (1 - 0x1p-30L) - off_diagonal_part;
+        long double off = off_diagonal_part;
+        if (gap > off_diagonal_part) off = off_diagonal_part * off_diagonal_part / gap * 1.0001L;
+        const long double width = (lapack + turned + off) * (1 + 0x1p-30L);
         // The ends widened by more than their own rounding.
         const long double slack = (std::fabs((long double)value) + width) * 0x1p-60L;
         const long double low = value - width - slack;

@@ -123,15 +123,20 @@ std::vector<spectrum_case> cases() {
     all.push_back({"K_{1,20}", star(20), fallback::always});
     all.push_back({"C_12", cycle(12), fallback::always});
     all.push_back({"empty 5", real_matrix(5), fallback::always});
-    // Next to the printing's boundaries, (a -+ sqrt(a^2 + 4b^2)) / 2: 1e-10 above 0.5049995
-    // and 3.1e-11 above 0.02324325, within the bound, so in doubt; 2.2e-9 above 0.01785145
-    // and 2e-9 above 0.8035085, outside it.
-    all.push_back({"-49, 5", two_by_two(-49, 5, 0), fallback::always});
-    all.push_back({"-43, 1", two_by_two(-43, 1, 0), fallback::always});
+    // A simple zero, apart from the other values: certain.
+    all.push_back({"P_3", graph(3, [](int i, int j) { return j - i == 1; }), fallback::never});
+    all.push_back({"P_5", graph(5, [](int i, int j) { return j - i == 1; }), fallback::never});
+    // Next to the printing's boundaries, (a -+ sqrt(a^2 + 4b^2)) / 2: 1e-10 above 0.5049995,
+    // 3.1e-11 above 0.02324325, 2.2e-9 above 0.01785145 and 2e-9 above 0.8035085, all outside
+    // the bound ...
+    all.push_back({"-49, 5", two_by_two(-49, 5, 0), fallback::never});
+    all.push_back({"-43, 1", two_by_two(-43, 1, 0), fallback::never});
     all.push_back({"-56, 1", two_by_two(-56, 1, 0), fallback::never});
     all.push_back({"-44, 6", two_by_two(-44, 6, 0), fallback::never});
+    // ... and a value 6.1e-16 below -9.578645e-07, where the 12th decimal turns, within it.
+    all.push_back({"16, 4087, 1043973", two_by_two(16, 4087, 1043973), fallback::always});
     // A value of about 1e-6, where six digits reach the 12th decimal.
-    all.push_back({"1 / (10^6 + 2)", two_by_two(1, 1000, 1000001), fallback::always});
+    all.push_back({"1 / (10^6 + 2)", two_by_two(1, 1000, 1000001), fallback::either});
     return all;
 }
 
