@@ -84,7 +84,10 @@ constexpr double u = 0x1p-53;
 constexpr long double v = 0x1p-64L;
 constexpr long double off_diagonal_part = 1.41429e-10L;
 constexpr int rows_between_polls = 16;
-constexpr int columns_a_block = 64;
+// Columns of V a product takes between two polls: about 10^9 operations at most.
+int columns_a_block(int n) {
+    return int(std::clamp(1000000000LL / (2LL * n * n), 1LL, 64LL));
+}
 constexpr int largest_kept_order = 256;
 constexpr int largest_extended_product = 512;
 
@@ -94,7 +97,7 @@ struct spectrum_workspace {
     std::vector<double> a;  // column-major, the whole matrix
     std::vector<double> vectors;
     std::vector<double> values;
-    std::vector<double> block;  // n x columns_a_block
+    std::vector<double> block;  // n x columns_a_block(n)
     std::vector<double> work;
     std::vector<int> iwork;
     std::vector<int> support;
@@ -175,10 +178,10 @@ void end_running_decomposition() {
     running_ended.notify_all();
 }
 
-// eigen_decomposition; from order 1,000, where it takes longer than a stop may wait, on a thread
+// eigen_decomposition; from order 400, where it takes longer than a stop may wait, on a thread
 // of its own while this one polls: after a stop it is left to finish with its buffers alone.
 int solve(spectrum_workspace& work, int n, int& found) {
-    if (n < 1000) return eigen_decomposition(work, n, found);
+    if (n < 400) return eigen_decomposition(work, n, found);
     const auto call = std::make_shared<detached_decomposition>();
     call->n = n;
     swap_buffers(call->work, work);
@@ -277,12 +280,13 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
     // R and E a block of columns at a time, so that the extra memory stays n x 64.
     long double residual_square = 0;
     long double defect_square = 0;
-    work.block.resize(std::size_t(n) * columns_a_block);
+    const int block_columns = columns_a_block(n);
+    work.block.resize(std::size_t(n) * block_columns);
     const double one = 1;
     const double zero = 0;
-    for (int from = 0; from < n; from += columns_a_block) {
+    for (int from = 0; from < n; from += block_columns) {
         poll_stop();
-        const int width = std::min(columns_a_block, n - from);
+        const int width = std::min(block_columns, n - from);
         const double* v_block = work.vectors.data() + std::size_t(from) * n;
         if (n <= largest_extended_product) {
             for (int c = 0; c < width; ++c) {

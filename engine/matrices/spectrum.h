@@ -9,7 +9,9 @@
 #include "matrices/real_matrix.h"
 
 // format_real of each value of m.eigenvalues(), in that order. Polls the stop flag and throws
-// "Computing stopped"; a stop during the LAPACK call waits for it to return.
+// "Computing stopped"; below order 400 a stop during the LAPACK call (tens of ms) waits for it,
+// above it the call is left to finish on a thread of its own, which the process waits for as it
+// ends.
 std::vector<std::string> spectrum_texts(const real_matrix& m);
 
 // LAPACK's values, ascending, and the two parts of the bound on the distance from each to the

@@ -205,7 +205,7 @@ TEST(Spectrum, StopIsSeen) {
 
 // At a large order LAPACK runs on a thread of its own, which a stop leaves behind.
 TEST(Spectrum, StopDuringTheDecompositionIsSeen) {
-    const real_matrix m = random_graph(1000, 0.5, 4);
+    const real_matrix m = random_graph(600, 0.5, 4);
     std::string failure;
     std::thread computation([&] {
         try {
