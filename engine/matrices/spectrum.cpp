@@ -51,6 +51,11 @@ namespace {
 // rest is summed in long double, whose few roundings are covered by a factor 1 + 2^-30 and
 // terms 2v (N + max|mu|) ||V||_F.
 //
+// A value does better where the intervals mu_j -+ delta_j, delta_j = ||A v_j - mu_j v_j|| /
+// ||v_j|| (bounded as above, column by column), are apart: each holds an eigenvalue of A, since
+// delta_j bounds the distance from mu_j to the nearest, so n disjoint ones hold one each, in
+// rank order, and new is delta_j for the j-th.
+//
 // |d_j - lambda_j| <= jacobi, from the routine's arithmetic and stopping rule. Whatever error
 // the computed angle has (at most about 2^-31 relative, where h = sqrt(1 - g^2) cancels), s and
 // c = sqrt(1 - s^2) make a rotation scaled by 1 + O(v); so the computed matrix after it is
@@ -97,7 +102,9 @@ struct spectrum_workspace {
     std::vector<double> a;  // column-major, the whole matrix
     std::vector<double> vectors;
     std::vector<double> values;
-    std::vector<double> block;  // n x columns_a_block(n)
+    std::vector<double> block;                 // n x columns_a_block(n)
+    std::vector<long double> column_residual;  // ||A v_j - mu_j v_j||^2 as summed
+    std::vector<long double> own_bound;
     std::vector<double> work;
     std::vector<int> iwork;
     std::vector<int> support;
@@ -280,6 +287,7 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
     // R and E a block of columns at a time, so that the extra memory stays n x 64.
     long double residual_square = 0;
     long double defect_square = 0;
+    work.column_residual.resize(std::size_t(n));
     const int block_columns = columns_a_block(n);
     work.block.resize(std::size_t(n) * block_columns);
     const double one = 1;
@@ -292,13 +300,16 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
             for (int c = 0; c < width; ++c) {
                 const long double lambda = work.values[std::size_t(from + c)];
                 const double* vector = v_block + std::size_t(c) * n;
+                long double column = 0;
                 for (int i = 0; i < n; ++i) {
                     const double* row = work.a.data() + std::size_t(i) * n;
                     long double product = 0;
                     for (int k = 0; k < n; ++k) product += row[k] * (long double)vector[k];
                     const long double r = product - lambda * vector[i];
-                    residual_square += r * r;
+                    column += r * r;
                 }
+                work.column_residual[std::size_t(from + c)] = column;
+                residual_square += column;
             }
         } else {
             dgemm_("N", "N", &n, &width, &n, &one, work.a.data(), &n, v_block, &n, &zero,
@@ -307,10 +318,13 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
                 const long double lambda = work.values[std::size_t(from + c)];
                 const double* product = work.block.data() + std::size_t(c) * n;
                 const double* vector = v_block + std::size_t(c) * n;
+                long double column = 0;
                 for (int i = 0; i < n; ++i) {
                     const long double r = (long double)product[i] - lambda * vector[i];
-                    residual_square += r * r;
+                    column += r * r;
                 }
+                work.column_residual[std::size_t(from + c)] = column;
+                residual_square += column;
             }
         }
         poll_stop();
@@ -350,12 +364,44 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
                                  1.01L * 2 * v * largest_value * vectors_norm;
     const long double lapack =
         eta * (largest_value + row_sum_bound) + std::sqrt(1 + eta) * residual;
-    const long double crude = (lapack + jacobi) * (1 + 0x1p-30L);
-    if (!std::isfinite(crude)) return false;
+    if (!std::isfinite(lapack)) return false;
+
+    // Each value's own bound where the intervals they give are apart.
+    work.own_bound.assign(std::size_t(n), lapack);
+    bool apart = true;
+    for (std::size_t j = 0; j < std::size_t(n) && apart; ++j) {
+        const double* vector = work.vectors.data() + j * std::size_t(n);
+        long double length = 0;
+        for (int i = 0; i < n; ++i) length += (long double)vector[i] * vector[i];
+        if (!(length > 0)) {
+            apart = false;
+            break;
+        }
+        const long double mu = std::fabs((long double)work.values[j]);
+        work.own_bound[j] = std::sqrt(work.column_residual[j]) * (1 + 0x1p-30L) /
+                                (std::sqrt(length) * (1 - 0x1p-30L)) +
+                            1.01L * (extended_gamma + 2 * v) * row_sum_bound + 2.02L * v * mu;
+        if (j > 0) {
+            const long double between = ((long double)work.values[j] - work.values[j - 1]);
+            apart = between * (1 - 0x1p-60L) >
+                    (work.own_bound[j] + work.own_bound[j - 1]) * (1 + 0x1p-60L);
+        }
+    }
+    long double widest = lapack;
+    if (apart) {
+        widest = 0;
+        for (long double& own : work.own_bound) {
+            own = std::min(own, lapack);
+            widest = std::max(widest, own);
+        }
+    } else {
+        work.own_bound.assign(std::size_t(n), lapack);
+    }
+    const long double crude = (widest + jacobi) * (1 + 0x1p-30L);
 
     if (bounds) {
         bounds->values = work.values;
-        bounds->lapack = lapack;
+        bounds->lapack = widest;
         bounds->jacobi = jacobi;
         bounds->in_doubt = 0;
     }
@@ -372,7 +418,7 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
         gap = (gap - 2 * crude) * (1 - 0x1p-30L) - off_diagonal_part;
         long double off = off_diagonal_part;
         if (gap > off_diagonal_part) off = off_diagonal_part * off_diagonal_part / gap * 1.0001L;
-        const long double width = (lapack + turned + off) * (1 + 0x1p-30L);
+        const long double width = (work.own_bound[j] + turned + off) * (1 + 0x1p-30L);
         // The ends widened by more than their own rounding.
         const long double slack = (std::fabs((long double)value) + width) * 0x1p-60L;
         const long double low = value - width - slack;

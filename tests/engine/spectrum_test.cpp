@@ -126,6 +126,7 @@ std::vector<spectrum_case> cases() {
     // A simple zero, apart from the other values: certain.
     all.push_back({"P_3", graph(3, [](int i, int j) { return j - i == 1; }), fallback::never});
     all.push_back({"P_5", graph(5, [](int i, int j) { return j - i == 1; }), fallback::never});
+    all.push_back({"P_41", graph(41, [](int i, int j) { return j - i == 1; }), fallback::never});
     // Next to the printing's boundaries, (a -+ sqrt(a^2 + 4b^2)) / 2: 1e-10 above 0.5049995,
     // 3.1e-11 above 0.02324325, 2.2e-9 above 0.01785145 and 2e-9 above 0.8035085, all outside
     // the bound ...
