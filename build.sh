@@ -10,9 +10,10 @@ case "$mode" in
   *) echo "usage: bash build.sh run | bash build.sh test" >&2; exit 2 ;;
 esac
 
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core libnauty2-dev)
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core libnauty2-dev
+          liblapack-dev libopenblas-dev)
 if [ "$mode" = test ]; then
-  packages+=(libgtest-dev libbenchmark-dev liblapack-dev)
+  packages+=(libgtest-dev libbenchmark-dev)
 fi
 
 missing=()

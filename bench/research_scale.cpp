@@ -2,14 +2,17 @@
 // own: the maximal extensions of K8 and of C3 + C5 for -2, the good-vector search of K1,22 for 2,
 // the cliques tab on G(150, 0.7), the isomorphism tab on 100,000 graphs of order 10, on one
 // graph of order 5,000, on lists of one long row 1 (20 and 80 MB), and on lists of 1,048,965
-// graphs of order 16 (as many as C3 + C5 has extension graphs) and of 10,000,000 of order 10.
+// graphs of order 16 (as many as C3 + C5 has extension graphs) and of 10,000,000 of order 10;
+// and the spectrum of one G(n, 1/2) of order 2,000 and 5,000 as the classes print it, checked
+// against LAPACK's dsyev.
 // Usage: research_scale [--threads N] [--stop-after S [--stops K]] [case ...]
-//        (cases: k8 c3c5 k1_22 cliques isomorphism order5000 list1m list10m row20 row80).
-//        Without --threads the engine chooses, as the program does, one worker per CPU the
-//        process may use. With --stop-after, a stop is requested S seconds into the case and
-//        the time until the computation has returned is printed; with --stops, K runs are
-//        stopped at S/K, 2S/K, ..., S and the distribution of those times is printed. The
-//        workspaces lie under TMPDIR (or /tmp): TMPDIR=/dev/shm puts the output files on tmpfs.
+//        (cases: k8 c3c5 k1_22 cliques isomorphism order5000 list1m list10m row20 row80
+//        spectrum2000 spectrum5000). Without --threads the engine chooses, as the program does,
+//        one worker per CPU the process may use. With --stop-after, a stop is requested S
+//        seconds into the case and the time until the computation has returned is printed;
+//        with --stops, K runs are stopped at S/K, 2S/K, ..., S and the distribution of those
+//        times is printed. The workspaces lie under TMPDIR (or /tmp): TMPDIR=/dev/shm puts the
+//        output files on tmpfs.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,12 +36,14 @@
 #include "cliques/cliques.h"
 #include "core/parallel.h"
 #include "core/progress_sink.h"
+#include "core/real_format.h"
 #include "core/stop.h"
 #include "core/text_file.h"
 #include "extensions/extensions.h"
 #include "extensions/good_vectors.h"
 #include "isomorphism/isomorphism_classes.h"
 #include "matrices/real_matrix.h"
+#include "matrices/spectrum.h"
 
 namespace fs = std::filesystem;
 
@@ -59,7 +65,9 @@ void start_timing() {
     timing.store(true);
 }
 
-std::string bench_file(const char* name) { return std::string(KAVREL_BENCH_DIR) + "/" + name; }
+std::string bench_file(const char* name) {
+    return std::string(KAVREL_BENCH_DIR) + "/" + name;
+}
 
 // A workspace of its own under the system's temporary folder, the current directory while the
 // case runs.
@@ -83,11 +91,10 @@ void extensions_case(const char* input_name) {
     fs::copy_file(bench_file(input_name), "workspace/extensions/input.txt");
     quiet_sink sink;
     start_timing();
-    compute_maximal_extensions(&sink, "workspace/extensions/input.txt",
-                               "workspace/extensions/goodvert.txt",
-                               "workspace/extensions/egraph.txt",
-                               "workspace/extensions/goodsets.txt",
-                               "workspace/extensions/maxext.txt");
+    compute_maximal_extensions(
+        &sink, "workspace/extensions/input.txt", "workspace/extensions/goodvert.txt",
+        "workspace/extensions/egraph.txt", "workspace/extensions/goodsets.txt",
+        "workspace/extensions/maxext.txt");
     std::printf("  maximal extensions file %s, good sets file %s\n",
                 describe_file("workspace/extensions/maxext.txt").c_str(),
                 describe_file("workspace/extensions/goodsets.txt").c_str());
@@ -232,6 +239,63 @@ void large_graph_case() {
     start_timing();
     compute_isomorphism_classes(&sink, "workspace/isomorphisms/graphs.txt",
                                 "workspace/isomorphisms/classes.txt");
+}
+
+extern "C" void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda,
+                       double* w, double* work, const int* lwork, int* info, std::size_t,
+                       std::size_t);
+
+// The random G(n, 1/2) of the spectrum cases, cell (i, j) for i < j, row by row.
+template <class Cell>
+void random_half_graph(int n, Cell cell) {
+    std::mt19937 random(static_cast<unsigned>(n));
+    std::bernoulli_distribution edge(0.5);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) cell(i, j, edge(random));
+}
+
+std::string printed(long double x) {
+    return format_real(round_to_12_decimals(x));
+}
+
+// The new path's texts where its bound makes them certain, LAPACK's values and their bound as
+// they stand otherwise; then dsyev's values, found apart, printed the same way.
+void spectrum_case(int n) {
+    std::vector<std::string> texts;
+    spectrum_bounds bounds;
+    bool certain;
+    {
+        real_matrix m = real_matrix::zeros_until_stopped(n);
+        random_half_graph(n, [&m](int i, int j, bool e) { m.element(i + 1, j + 1) = e; });
+        start_timing();
+        certain = certain_spectrum_texts(m, texts, &bounds);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - timing_since).count();
+    std::printf(
+        "  LAPACK path %.2f s; bound %Lg (LAPACK) + %Lg (Jacobi); %s, %zu of %d values "
+        "in doubt\n",
+        seconds, bounds.lapack, bounds.jacobi,
+        certain ? "printed from it" : "the Jacobi routine would be run", bounds.in_doubt, n);
+    std::vector<double> a(std::size_t(n) * n, 0);
+    random_half_graph(n, [&a, n](int i, int j, bool e) { a[std::size_t(j) * n + i] = e; });
+    std::vector<double> w(static_cast<std::size_t>(n));
+    int info = 0;
+    int lwork = -1;
+    double size = 0;
+    dsyev_("N", "U", &n, a.data(), &n, w.data(), &size, &lwork, &info, 1, 1);
+    lwork = int(size);
+    std::vector<double> work(static_cast<std::size_t>(lwork));
+    dsyev_("N", "U", &n, a.data(), &n, w.data(), work.data(), &lwork, &info, 1, 1);
+    int differing = 0;
+    double largest = 0;
+    for (int j = 0; j < n; ++j) {
+        const double value = bounds.values[std::size_t(j)];
+        largest = std::max(largest, std::fabs(value - w[std::size_t(j)]));
+        if (printed(value) != printed(w[std::size_t(j)])) ++differing;
+    }
+    std::printf("  dsyev (info %d): %d of %d printed values differ, largest difference %.3g\n",
+                info, differing, n, largest);
 }
 
 // A list whose row 1 declares `zeros` + 1 vertices and which ends there: the stage fails once
@@ -388,6 +452,8 @@ int main(int argc, char** argv) {
          [] { long_first_row_case(10000000); }},
         {"row80", "isomorphism tab on one row of 40,000,000 zeros",
          [] { long_first_row_case(40000000); }},
+        {"spectrum2000", "spectrum of one G(2000, 1/2)", [] { spectrum_case(2000); }},
+        {"spectrum5000", "spectrum of one G(5000, 1/2)", [] { spectrum_case(5000); }},
     };
     set_worker_count(threads);
     std::printf("machine: %u cores; workers %s: %d\n", std::thread::hardware_concurrency(),

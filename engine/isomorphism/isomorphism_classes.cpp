@@ -26,6 +26,7 @@
 #include "isomorphism/graph_list.h"
 #include "isomorphism/isomorphism_graph.h"
 #include "matrices/real_matrix.h"
+#include "matrices/spectrum.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ std::vector<std::string> spectrum_of(const isomorphism_graph& graph) {
     const int n = graph.order();
     // The plain adjacency matrix: loops are not counted.
     real_matrix matrix = real_matrix::zeros_until_stopped(n);
-    std::vector<long double> eigenvalues;
+    std::vector<std::string> texts;
     try {
         for (int i = 1; i <= n; ++i) {
             const bit_row& row = graph.adjacency[std::size_t(i - 1)];
@@ -165,15 +166,12 @@ std::vector<std::string> spectrum_of(const isomorphism_graph& graph) {
                 matrix.element(i, j) = row[j - 1] ? 1 : 0;
             }
         }
-        eigenvalues = matrix.eigenvalues();
+        texts = spectrum_texts(matrix);
     } catch (...) {
         // Giving back the cells of a large order takes longer than a stop may.
         release_in_background(std::move(matrix));
         throw;
     }
-    std::vector<std::string> texts;
-    texts.reserve(eigenvalues.size());
-    for (const long double value : eigenvalues) texts.push_back(format_real(value));
     return texts;
 }
 

@@ -1,0 +1,468 @@
+#include "matrices/spectrum.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/parallel.h"
+#include "core/real_format.h"
+#include "core/stop.h"
+#include "core/thread_scratch.h"
+
+extern "C" {
+void dsyevr_(const char* jobz, const char* range, const char* uplo, const int* n, double* a,
+             const int* lda, const double* vl, const double* vu, const int* il, const int* iu,
+             const double* abstol, int* m, double* w, double* z, const int* ldz, int* isuppz,
+             double* work, const int* lwork, int* iwork, const int* liwork, int* info, std::size_t,
+             std::size_t, std::size_t);
+void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k,
+            const double* alpha, const double* a, const int* lda, const double* b, const int* ldb,
+            const double* beta, double* c, const int* ldc, std::size_t, std::size_t);
+}
+
+namespace {
+
+// Where the printed texts come from, and why they are today's.
+//
+// Today's text of the j-th value is t(d_j) with t(x) = format_real(round_to_12_decimals(x))
+// and d_1 <= ... <= d_n the Jacobi routine's diagonal, sorted (rounding keeps order, so sorting
+// before or after it is the same). t is a non-decreasing step function, so if lo_j <= d_j <=
+// hi_j and t(lo_j) == t(hi_j), the text is t(lo_j). The interval is mu_j -+ (new + jacobi),
+// lambda_j the j-th eigenvalue of A, mu_j LAPACK's j-th value, with these two bounds, each
+// for the sorted values (Weyl's theorem pairs sorted with sorted, so multiple and near-equal
+// values need nothing more):
+//
+// |mu_j - lambda_j| <= new. With V LAPACK's vectors, R = AV - VL and E = V^T V - I exactly,
+// eta = ||E||_2 <= 1/2: V^T A V = L + EL + V^T R, so by Weyl its j-th eigenvalue is within
+// eta max|mu| + sqrt(1 + eta) ||R||_2 of mu_j, and by Ostrowski it is theta_j lambda_j
+// with |theta_j - 1| <= eta. So new = eta (max|mu| + N) + sqrt(1 + eta) ||R||_F, N the
+// largest absolute row sum of A (>= ||A||_2). AV comes from dgemm in double, which in any order
+// of summation, fused or not, errs by at most gamma_n |A||V| (gamma_n = nu / (1 - nu),
+// u = 2^-53), of Frobenius norm at most gamma_n N ||V||_F. V^T V, whose error eta multiplies by
+// the largest values, is summed in long double up to order 512 (error below gamma_n(v) |V|^T|V|,
+// v = 2^-64) and by dgemm above; either error has Frobenius norm at most gamma ||V||_F^2. The
+// rest is summed in long double, whose few roundings are covered by a factor 1 + 2^-30 and
+// terms 2v (N + max|mu|) ||V||_F.
+//
+// A value does better where the intervals mu_j -+ delta_j, delta_j = ||A v_j - mu_j v_j|| /
+// ||v_j|| (bounded as above, column by column), are apart: each holds an eigenvalue of A, since
+// delta_j bounds the distance from mu_j to the nearest, so n disjoint ones hold one each, in
+// rank order, and new is delta_j for the j-th.
+//
+// |d_j - lambda_j| <= jacobi, from the routine's arithmetic and stopping rule. Whatever error
+// the computed angle has (at most about 2^-31 relative, where h = sqrt(1 - g^2) cancels), s and
+// c = sqrt(1 - s^2) make a rotation scaled by 1 + O(v); so the computed matrix after it is
+// J^T A_k J + F_k, J orthogonal, and the angle's error leaves at most 2^-28 |a_pq| in the cell
+// (p, q). F_k holds the roundings of rows p and q: on the cells (p, p) and (q, q) a few
+// operations on cells no larger than N' = 1.01 N (the bound the sums below keep for every
+// ||A_k||_2) and on |a_pq|, on the others a few operations on the off-diagonal cells of rows p
+// and q. So ||F_k||_2 <= 10 v N' + 40 v sqrt(S_k), S_k the exact off-diagonal sum (the squares
+// above the diagonal). That sum, exact or as the routine sums it (m = n(n-1)/2 squares,
+// relative error below (m + 1) v), is at most (1 - (1 - 2^-40) / m + 32 v) times the one
+// before: the pivot's square is at least 1/m of it, and the other cells of rows p and q keep
+// their sum of squares up to a few v. With m^2 v <= 2^-12 the routine's sums thus fall by at
+// least a factor 1 - 0.99 / m each rotation, so they never stop decreasing before one falls
+// below 1e-20: then one more rotation, and K <= 2 + 1.02 m ln(S_0 / 1e-20) rotations from the
+// first sum S_0, and sum_k sqrt(S_k) <= 2.03 m sqrt(S_0). The last matrix has off-diagonal sum
+// below 1.0001e-20, so by Weyl its sorted diagonal is within sqrt(2.0002e-20) of its
+// eigenvalues, which lie within sum_k ||F_k||_2 of A's. Results below the normal long doubles
+// err by 2^-16445 at most, far below the 1e-300 added for them.
+// So jacobi = 1.41429e-10 + 10 v N' K + 81.2 v m sqrt(S_0) + 1e-300.
+//
+// A value apart from the others does better. With eps = 1.41429e-10 >= ||E||_2, E the last
+// matrix's off-diagonal part, and d_j at least G from every other d_i (known from the crude
+// intervals above), the matrix without row and column j has its eigenvalues within eps of those
+// d_i, so at least G - eps from d_j, and no d_i crosses d_j in the sorted order when G > 2 eps.
+// The quadratic residual bound for the split of d_j from the rest (Mathias; Li and Li) then puts
+// the eigenvalue of d_j's rank within eps^2 / (G - eps) of d_j: the eps term above becomes that.
+//
+// The matrices covered: integer cells of magnitude at most 2^20 (exact in double, as every
+// adjacency matrix), 2 <= n with m^2 v <= 2^-12.
+constexpr double u = 0x1p-53;
+constexpr long double v = 0x1p-64L;
+constexpr long double off_diagonal_part = 1.41429e-10L;
+constexpr int rows_between_polls = 16;
+// Columns of V a product takes between two polls: about 10^9 operations at most.
+int columns_a_block(int n) {
+    return int(std::clamp(1000000000LL / (2LL * n * n), 1LL, 64LL));
+}
+constexpr int largest_kept_order = 256;
+constexpr int largest_extended_product = 512;
+
+std::atomic<std::size_t> fallbacks{0};
+
+struct spectrum_workspace {
+    std::vector<double> a;  // column-major, the whole matrix
+    std::vector<double> vectors;
+    std::vector<double> values;
+    std::vector<double> block;                 // n x columns_a_block(n)
+    std::vector<long double> column_residual;  // ||A v_j - mu_j v_j||^2 as summed
+    std::vector<long double> own_bound;
+    std::vector<double> work;
+    std::vector<int> iwork;
+    std::vector<int> support;
+};
+
+// BLAS on one thread: the spectra already run on a worker per CPU. OpenBLAS's own call, where
+// the library is OpenBLAS.
+extern "C" void openblas_set_num_threads(int) __attribute__((weak));
+
+void blas_on_one_thread() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (openblas_set_num_threads) openblas_set_num_threads(1);
+    });
+}
+
+// dsyevr on work.a, all values and vectors; LAPACK's info.
+int eigen_decomposition(spectrum_workspace& work, int n, int& found) {
+    blas_on_one_thread();
+    work.vectors.resize(std::size_t(n) * n);
+    work.values.resize(std::size_t(n));
+    work.support.resize(2 * std::size_t(n));
+    int info = 0;
+    const double none = 0;
+    const int none_index = 0;
+    int lwork = -1;
+    int liwork = -1;
+    double work_size = 0;
+    int iwork_size = 0;
+    dsyevr_("V", "A", "U", &n, work.a.data(), &n, &none, &none, &none_index, &none_index, &none,
+            &found, work.values.data(), work.vectors.data(), &n, work.support.data(), &work_size,
+            &lwork, &iwork_size, &liwork, &info, 1, 1, 1);
+    if (info != 0) return info;
+    lwork = int(work_size);
+    liwork = iwork_size;
+    work.work.resize(std::size_t(lwork));
+    work.iwork.resize(std::size_t(liwork));
+    dsyevr_("V", "A", "U", &n, work.a.data(), &n, &none, &none, &none_index, &none_index, &none,
+            &found, work.values.data(), work.vectors.data(), &n, work.support.data(),
+            work.work.data(), &lwork, work.iwork.data(), &liwork, &info, 1, 1, 1);
+    return info;
+}
+
+// A decomposition on a thread of its own, which owns its buffers.
+struct detached_decomposition {
+    spectrum_workspace work;
+    int n = 0;
+    int found = 0;
+    int info = 0;
+    std::atomic<bool> done{false};
+};
+
+void swap_buffers(spectrum_workspace& x, spectrum_workspace& y) {
+    x.a.swap(y.a);
+    x.vectors.swap(y.vectors);
+    x.values.swap(y.values);
+    x.work.swap(y.work);
+    x.iwork.swap(y.iwork);
+    x.support.swap(y.support);
+}
+
+// Decompositions on threads of their own still running: the process waits for them as it ends,
+// since OpenBLAS gives back their buffers then.
+std::mutex running_mutex;
+std::condition_variable running_ended;
+int running = 0;
+
+void wait_for_running_decompositions() {
+    std::unique_lock<std::mutex> lock(running_mutex);
+    running_ended.wait(lock, [] { return running == 0; });
+}
+
+void end_running_decomposition() {
+    {
+        const std::lock_guard<std::mutex> lock(running_mutex);
+        --running;
+    }
+    running_ended.notify_all();
+}
+
+// eigen_decomposition; from order 400, where it takes longer than a stop may wait, on a thread
+// of its own while this one polls: after a stop it is left to finish with its buffers alone.
+int solve(spectrum_workspace& work, int n, int& found) {
+    if (n < 400) return eigen_decomposition(work, n, found);
+    const auto call = std::make_shared<detached_decomposition>();
+    call->n = n;
+    swap_buffers(call->work, work);
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(wait_for_running_decompositions); });
+    {
+        const std::lock_guard<std::mutex> lock(running_mutex);
+        ++running;
+    }
+    std::vector<std::thread> thread;
+    if (!parallel_detail::start_thread(thread, 0, [call] {
+            call->info = eigen_decomposition(call->work, call->n, call->found);
+            call->done.store(true, std::memory_order_release);
+            end_running_decomposition();
+        })) {
+        end_running_decomposition();
+        swap_buffers(call->work, work);
+        return eigen_decomposition(work, n, found);
+    }
+    while (!call->done.load(std::memory_order_acquire)) {
+        if (stop_flag.load(std::memory_order_relaxed)) {
+            thread.front().detach();
+            poll_stop();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    thread.front().join();
+    swap_buffers(call->work, work);
+    found = call->found;
+    return call->info;
+}
+
+// A's cells as doubles, or false where a cell is not covered.
+bool fill(const real_matrix& m, std::vector<double>& a) {
+    const int n = m.order();
+    a.resize(std::size_t(n) * n);
+    for (int i = 1; i <= n; ++i) {
+        if (i % rows_between_polls == 0) poll_stop();
+        for (int j = i; j <= n; ++j) {
+            const long double x = m.element(i, j);
+            if (!(std::fabs(x) <= 0x1p20L) || x != std::floor(x)) return false;
+            a[std::size_t(j - 1) * n + (i - 1)] = double(x);
+            a[std::size_t(i - 1) * n + (j - 1)] = double(x);
+        }
+    }
+    return true;
+}
+
+std::string text_of(long double x) {
+    return format_real(round_to_12_decimals(x));
+}
+
+bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<std::string>& texts,
+                   spectrum_bounds* bounds) {
+    texts.clear();
+    const int n = m.order();
+    const long double pairs = (long double)n * (n - 1) / 2;
+    if (n < 2 || pairs * pairs * v > 0x1p-12L) return false;
+    if (!fill(m, work.a)) return false;
+
+    long double row_sum_bound = 0;  // N
+    long double first_sum = 0;      // S_0, exact for integers
+    for (int i = 0; i < n; ++i) {
+        long double row = 0;
+        for (int j = 0; j < n; ++j) {
+            const long double x = work.a[std::size_t(i) * n + j];
+            row += std::fabs(x);
+            if (j > i) first_sum += x * x;
+        }
+        row_sum_bound = std::max(row_sum_bound, row);
+    }
+    const long double rotations =
+        2 + std::ceil(1.02L * pairs * std::log(std::max(1.0L, first_sum / 1e-20L)));
+    const long double turned = 10 * v * 1.01L * row_sum_bound * rotations +
+                               81.2L * v * pairs * std::sqrt(first_sum) + 1e-300L;
+    const long double jacobi = turned + off_diagonal_part;
+
+    // The vectors: dsyevr overwrites a, which is filled again for the residual.
+    int found = 0;
+    poll_stop();
+    const int info = solve(work, n, found);
+    poll_stop();
+    if (info != 0 || found != n) return false;
+    if (!fill(m, work.a)) return false;
+
+    // Weyl pairs sorted with sorted: values out of order are not taken.
+    long double largest_value = 0;
+    for (std::size_t j = 0; j < work.values.size(); ++j) {
+        const double x = work.values[j];
+        if (!std::isfinite(x) || (j > 0 && !(work.values[j - 1] <= x))) return false;
+        largest_value = std::max(largest_value, (long double)std::fabs(x));
+    }
+    long double vectors_square = 0;  // ||V||_F^2
+    for (const double x : work.vectors) vectors_square += (long double)x * x;
+
+    // R and E a block of columns at a time, so that the extra memory stays n x 64.
+    long double residual_square = 0;
+    long double defect_square = 0;
+    work.column_residual.resize(std::size_t(n));
+    const int block_columns = columns_a_block(n);
+    work.block.resize(std::size_t(n) * block_columns);
+    const double one = 1;
+    const double zero = 0;
+    for (int from = 0; from < n; from += block_columns) {
+        poll_stop();
+        const int width = std::min(block_columns, n - from);
+        const double* v_block = work.vectors.data() + std::size_t(from) * n;
+        if (n <= largest_extended_product) {
+            for (int c = 0; c < width; ++c) {
+                const long double lambda = work.values[std::size_t(from + c)];
+                const double* vector = v_block + std::size_t(c) * n;
+                long double column = 0;
+                for (int i = 0; i < n; ++i) {
+                    const double* row = work.a.data() + std::size_t(i) * n;
+                    long double product = 0;
+                    for (int k = 0; k < n; ++k) product += row[k] * (long double)vector[k];
+                    const long double r = product - lambda * vector[i];
+                    column += r * r;
+                }
+                work.column_residual[std::size_t(from + c)] = column;
+                residual_square += column;
+            }
+        } else {
+            dgemm_("N", "N", &n, &width, &n, &one, work.a.data(), &n, v_block, &n, &zero,
+                   work.block.data(), &n, 1, 1);
+            for (int c = 0; c < width; ++c) {
+                const long double lambda = work.values[std::size_t(from + c)];
+                const double* product = work.block.data() + std::size_t(c) * n;
+                const double* vector = v_block + std::size_t(c) * n;
+                long double column = 0;
+                for (int i = 0; i < n; ++i) {
+                    const long double r = (long double)product[i] - lambda * vector[i];
+                    column += r * r;
+                }
+                work.column_residual[std::size_t(from + c)] = column;
+                residual_square += column;
+            }
+        }
+        poll_stop();
+        if (n <= largest_extended_product) {
+            // The cells (i, j), i <= j, once each; those off the diagonal stand for two.
+            for (int c = 0; c < width; ++c) {
+                const double* vector = v_block + std::size_t(c) * n;
+                for (int i = 0; i <= from + c; ++i) {
+                    const double* other = work.vectors.data() + std::size_t(i) * n;
+                    long double g = 0;
+                    for (int k = 0; k < n; ++k) g += (long double)other[k] * vector[k];
+                    const long double e = g - (i == from + c ? 1 : 0);
+                    defect_square += (i == from + c ? 1 : 2) * e * e;
+                }
+            }
+            continue;
+        }
+        dgemm_("T", "N", &n, &width, &n, &one, work.vectors.data(), &n, v_block, &n, &zero,
+               work.block.data(), &n, 1, 1);
+        for (int c = 0; c < width; ++c) {
+            const double* gram = work.block.data() + std::size_t(c) * n;
+            for (int i = 0; i < n; ++i) {
+                const long double e = (long double)gram[i] - (i == from + c ? 1 : 0);
+                defect_square += e * e;
+            }
+        }
+    }
+    const long double gamma = (long double)n * u / (1 - (long double)n * u);
+    const long double extended_gamma =
+        n <= largest_extended_product ? (long double)n * v / (1 - (long double)n * v) : gamma;
+    const long double vectors_norm = std::sqrt(vectors_square) * (1 + 0x1p-30L);
+    const long double eta = std::sqrt(defect_square) * (1 + 0x1p-30L) +
+                            1.01L * extended_gamma * vectors_norm * vectors_norm;
+    if (!(eta <= 0.5L)) return false;
+    const long double residual = std::sqrt(residual_square) * (1 + 0x1p-30L) +
+                                 1.01L * (extended_gamma + 2 * v) * row_sum_bound * vectors_norm +
+                                 1.01L * 2 * v * largest_value * vectors_norm;
+    const long double lapack =
+        eta * (largest_value + row_sum_bound) + std::sqrt(1 + eta) * residual;
+    if (!std::isfinite(lapack)) return false;
+
+    // Each value's own bound where the intervals they give are apart.
+    work.own_bound.assign(std::size_t(n), lapack);
+    bool apart = true;
+    for (std::size_t j = 0; j < std::size_t(n) && apart; ++j) {
+        const double* vector = work.vectors.data() + j * std::size_t(n);
+        long double length = 0;
+        for (int i = 0; i < n; ++i) length += (long double)vector[i] * vector[i];
+        if (!(length > 0)) {
+            apart = false;
+            break;
+        }
+        const long double mu = std::fabs((long double)work.values[j]);
+        work.own_bound[j] = std::sqrt(work.column_residual[j]) * (1 + 0x1p-30L) /
+                                (std::sqrt(length) * (1 - 0x1p-30L)) +
+                            1.01L * (extended_gamma + 2 * v) * row_sum_bound + 2.02L * v * mu;
+        if (j > 0) {
+            const long double between = ((long double)work.values[j] - work.values[j - 1]);
+            apart = between * (1 - 0x1p-60L) >
+                    (work.own_bound[j] + work.own_bound[j - 1]) * (1 + 0x1p-60L);
+        }
+    }
+    long double widest = lapack;
+    if (apart) {
+        widest = 0;
+        for (long double& own : work.own_bound) {
+            own = std::min(own, lapack);
+            widest = std::max(widest, own);
+        }
+    } else {
+        work.own_bound.assign(std::size_t(n), lapack);
+    }
+    const long double crude = (widest + jacobi) * (1 + 0x1p-30L);
+
+    if (bounds) {
+        bounds->values = work.values;
+        bounds->lapack = widest;
+        bounds->jacobi = jacobi;
+        bounds->in_doubt = 0;
+    }
+    texts.reserve(std::size_t(n));
+    bool certain = true;
+    for (std::size_t j = 0; j < work.values.size(); ++j) {
+        const double value = work.values[j];
+        // A Jacobi value this far from all the others is within eps^2 / (gap - eps) of its
+        // matrix's eigenvalue instead of eps = off_diagonal_part.
+        long double gap = INFINITY;
+        if (j > 0) gap = std::min(gap, (long double)value - work.values[j - 1]);
+        if (j + 1 < work.values.size())
+            gap = std::min(gap, work.values[j + 1] - (long double)value);
+        gap = (gap - 2 * crude) * (1 - 0x1p-30L) - off_diagonal_part;
+        long double off = off_diagonal_part;
+        if (gap > off_diagonal_part) off = off_diagonal_part * off_diagonal_part / gap * 1.0001L;
+        const long double width = (work.own_bound[j] + turned + off) * (1 + 0x1p-30L);
+        // The ends widened by more than their own rounding.
+        const long double slack = (std::fabs((long double)value) + width) * 0x1p-60L;
+        const long double low = value - width - slack;
+        const long double high = value + width + slack;
+        std::string text = text_of(low);
+        if (text != text_of(high)) {
+            certain = false;
+            if (!bounds) break;
+            ++bounds->in_doubt;
+        }
+        texts.push_back(std::move(text));
+    }
+    if (!certain) texts.clear();
+    return certain;
+}
+
+bool certain_texts_here(const real_matrix& m, std::vector<std::string>& texts,
+                        spectrum_bounds* bounds) {
+    if (m.order() <= largest_kept_order)
+        return certain_texts(m, thread_scratch<spectrum_workspace>(), texts, bounds);
+    // A large order's buffers are not kept for the thread's later, smaller spectra.
+    spectrum_workspace work;
+    return certain_texts(m, work, texts, bounds);
+}
+
+}  // namespace
+
+bool certain_spectrum_texts(const real_matrix& m, std::vector<std::string>& texts,
+                            spectrum_bounds* bounds) {
+    return certain_texts_here(m, texts, bounds);
+}
+
+std::vector<std::string> spectrum_texts(const real_matrix& m) {
+    std::vector<std::string> texts;
+    // Orders 0 and 1 take no rotation.
+    if (m.order() >= 2 && certain_texts_here(m, texts, nullptr)) return texts;
+    if (m.order() >= 2) fallbacks.fetch_add(1, std::memory_order_relaxed);
+    texts.clear();
+    const std::vector<long double> values = m.eigenvalues();
+    texts.reserve(values.size());
+    for (const long double value : values) texts.push_back(format_real(value));
+    return texts;
+}
+
+std::size_t spectrum_fallbacks() {
+    return fallbacks.load(std::memory_order_relaxed);
+}

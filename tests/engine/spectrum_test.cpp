@@ -1,0 +1,225 @@
+#include "matrices/spectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/real_format.h"
+#include "core/stop.h"
+#include "core/texts.h"
+
+namespace {
+
+std::vector<std::string> jacobi_texts(const real_matrix& m) {
+    std::vector<std::string> texts;
+    for (const long double value : m.eigenvalues()) texts.push_back(format_real(value));
+    return texts;
+}
+
+using edge_test = std::function<bool(int, int)>;
+
+real_matrix graph(int n, const edge_test& adjacent) {
+    real_matrix m(n);
+    for (int i = 1; i <= n; ++i)
+        for (int j = i + 1; j <= n; ++j) m.element(i, j) = adjacent(i, j) ? 1 : 0;
+    return m;
+}
+
+real_matrix random_graph(int n, double density, unsigned seed) {
+    std::mt19937 random(seed);
+    std::bernoulli_distribution edge(density);
+    return graph(n, [&](int, int) { return edge(random); });
+}
+
+// Paley graph of a prime q = 1 mod 4: i ~ j when i - j is a nonzero square.
+real_matrix paley(int q) {
+    std::vector<bool> square(std::size_t(q), false);
+    for (int x = 1; x < q; ++x) square[std::size_t(x * x % q)] = true;
+    return graph(q, [&](int i, int j) { return square[std::size_t((j - i) % q)]; });
+}
+
+// Line graph of K_k: the pairs of {0, ..., k-1}, adjacent when they meet.
+real_matrix triangular(int k) {
+    std::vector<std::pair<int, int>> pairs;
+    for (int a = 0; a < k; ++a)
+        for (int b = a + 1; b < k; ++b) pairs.emplace_back(a, b);
+    return graph(int(pairs.size()), [&](int i, int j) {
+        const auto [a, b] = pairs[std::size_t(i - 1)];
+        const auto [c, d] = pairs[std::size_t(j - 1)];
+        return a == c || a == d || b == c || b == d;
+    });
+}
+
+real_matrix petersen() {
+    // Outer 5-cycle 1..5, spokes to 6..10, inner pentagram.
+    return graph(10, [](int i, int j) {
+        if (j <= 5) return j - i == 1 || j - i == 4;
+        if (i <= 5) return j == i + 5;
+        return j - i == 2 || j - i == 3;
+    });
+}
+
+real_matrix cycle(int n) {
+    return graph(n, [n](int i, int j) { return j - i == 1 || j - i == n - 1; });
+}
+
+// Complete multipartite with parts of the given size each.
+real_matrix multipartite(int parts, int size) {
+    return graph(parts * size, [size](int i, int j) { return (i - 1) / size != (j - 1) / size; });
+}
+
+real_matrix star(int leaves) {
+    return graph(leaves + 1, [](int i, int) { return i == 1; });
+}
+
+// A symmetric 2 x 2 integer matrix.
+real_matrix two_by_two(long double a, long double b, long double c) {
+    real_matrix m(2);
+    m.element(1, 1) = a;
+    m.element(1, 2) = b;
+    m.element(2, 2) = c;
+    return m;
+}
+
+enum class fallback { never, always, either };
+
+struct spectrum_case {
+    std::string name;
+    real_matrix matrix;
+    fallback expected;
+};
+
+std::vector<spectrum_case> cases() {
+    std::vector<spectrum_case> all;
+    for (int n = 1; n <= 40; ++n)
+        all.push_back(
+            {"random " + std::to_string(n), random_graph(n, 0.5, unsigned(n)), fallback::either});
+    for (const int n : {60, 100, 150, 200})
+        all.push_back(
+            {"random " + std::to_string(n), random_graph(n, 0.5, unsigned(n)), fallback::either});
+    all.push_back({"sparse random 80", random_graph(80, 0.05, 7), fallback::either});
+    // Integer spectra with repeated values: certain at once.
+    all.push_back({"Petersen", petersen(), fallback::never});
+    all.push_back({"L(K_6)", triangular(6), fallback::never});
+    all.push_back({"L(K_9)", triangular(9), fallback::never});
+    all.push_back({"K_12", graph(12, [](int, int) { return true; }), fallback::never});
+    all.push_back({"C_6", cycle(6), fallback::never});
+    // Irrational repeated values: (-1 +- sqrt q) / 2.
+    all.push_back({"Paley 13", paley(13), fallback::never});
+    all.push_back({"Paley 29", paley(29), fallback::never});
+    all.push_back({"Paley 61", paley(61), fallback::never});
+    all.push_back({"C_7", cycle(7), fallback::never});
+    all.push_back({"C_31", cycle(31), fallback::never});
+    // A zero of high multiplicity: today's values there may be any tiny numbers, whose texts
+    // only the Jacobi routine knows.
+    all.push_back({"K_{3,3,3,3}", multipartite(4, 3), fallback::always});
+    all.push_back({"K_{1,20}", star(20), fallback::always});
+    all.push_back({"C_12", cycle(12), fallback::always});
+    all.push_back({"empty 5", real_matrix(5), fallback::always});
+    // A simple zero, apart from the other values: certain.
+    all.push_back({"P_3", graph(3, [](int i, int j) { return j - i == 1; }), fallback::never});
+    all.push_back({"P_5", graph(5, [](int i, int j) { return j - i == 1; }), fallback::never});
+    all.push_back({"P_41", graph(41, [](int i, int j) { return j - i == 1; }), fallback::never});
+    // Next to the printing's boundaries, (a -+ sqrt(a^2 + 4b^2)) / 2: 1e-10 above 0.5049995,
+    // 3.1e-11 above 0.02324325, 2.2e-9 above 0.01785145 and 2e-9 above 0.8035085, all outside
+    // the bound ...
+    all.push_back({"-49, 5", two_by_two(-49, 5, 0), fallback::never});
+    all.push_back({"-43, 1", two_by_two(-43, 1, 0), fallback::never});
+    all.push_back({"-56, 1", two_by_two(-56, 1, 0), fallback::never});
+    all.push_back({"-44, 6", two_by_two(-44, 6, 0), fallback::never});
+    // ... and a value 6.1e-16 below -9.578645e-07, where the 12th decimal turns, within it.
+    all.push_back({"16, 4087, 1043973", two_by_two(16, 4087, 1043973), fallback::always});
+    // A value of about 1e-6, where six digits reach the 12th decimal.
+    all.push_back({"1 / (10^6 + 2)", two_by_two(1, 1000, 1000001), fallback::either});
+    return all;
+}
+
+TEST(Spectrum, TextsAreTheJacobiRoutines) {
+    stop_flag = false;
+    for (const spectrum_case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = spectrum_fallbacks();
+        EXPECT_EQ(spectrum_texts(c.matrix), jacobi_texts(c.matrix));
+        const std::size_t fell_back = spectrum_fallbacks() - before;
+        std::vector<std::string> certain;
+        const bool is_certain = certain_spectrum_texts(c.matrix, certain);
+        if (c.matrix.order() >= 2) {
+            EXPECT_EQ(fell_back, is_certain ? 0u : 1u);
+        }
+        if (c.expected == fallback::never) {
+            EXPECT_TRUE(is_certain);
+        }
+        if (c.expected == fallback::always) {
+            EXPECT_FALSE(is_certain);
+        }
+        if (is_certain) {
+            EXPECT_EQ(certain, jacobi_texts(c.matrix));
+        }
+    }
+}
+
+// Most random graphs of middle order are printed without the Jacobi routine: the bound is not
+// so wide that the new path serves nothing.
+TEST(Spectrum, RandomGraphsAreMostlyCertain) {
+    int certain_count = 0;
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::vector<std::string> texts;
+        certain_count += certain_spectrum_texts(random_graph(30, 0.5, seed), texts);
+    }
+    EXPECT_GE(certain_count, 15);
+}
+
+// Cells that are not integers, or too large, are not covered by the bound.
+TEST(Spectrum, UncoveredMatricesTakeTheJacobiRoutine) {
+    std::vector<real_matrix> uncovered;
+    uncovered.push_back(two_by_two(0.5L, 1, 0));
+    uncovered.push_back(two_by_two(0, 0x1p21L, 0));
+    uncovered.push_back(two_by_two(0, NAN, 0));
+    for (const real_matrix& m : uncovered) {
+        std::vector<std::string> texts;
+        EXPECT_FALSE(certain_spectrum_texts(m, texts));
+        const std::size_t before = spectrum_fallbacks();
+        EXPECT_EQ(spectrum_texts(m), jacobi_texts(m));
+        EXPECT_EQ(spectrum_fallbacks(), before + 1);
+    }
+}
+
+TEST(Spectrum, StopIsSeen) {
+    const real_matrix m = random_graph(150, 0.5, 3);
+    stop_flag = true;
+    std::string failure;
+    try {
+        spectrum_texts(m);
+    } catch (const char* text) {
+        failure = text;
+    }
+    stop_flag = false;
+    EXPECT_EQ(failure, texts::computing_stopped);
+}
+
+// At a large order LAPACK runs on a thread of its own, which a stop leaves behind.
+TEST(Spectrum, StopDuringTheDecompositionIsSeen) {
+    const real_matrix m = random_graph(600, 0.5, 4);
+    std::string failure;
+    std::thread computation([&] {
+        try {
+            spectrum_texts(m);
+        } catch (const char* text) {
+            failure = text;
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop_flag = true;
+    computation.join();
+    stop_flag = false;
+    EXPECT_EQ(failure, texts::computing_stopped);
+}
+
+}  // namespace
