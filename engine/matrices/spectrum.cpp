@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "core/parallel.h"
 #include "core/real_format.h"
@@ -148,78 +145,8 @@ int eigen_decomposition(spectrum_workspace& work, int n, int& found) {
     return info;
 }
 
-// A decomposition on a thread of its own, which owns its buffers.
-struct detached_decomposition {
-    spectrum_workspace work;
-    int n = 0;
-    int found = 0;
-    int info = 0;
-    std::atomic<bool> done{false};
-};
-
-void swap_buffers(spectrum_workspace& x, spectrum_workspace& y) {
-    x.a.swap(y.a);
-    x.vectors.swap(y.vectors);
-    x.values.swap(y.values);
-    x.work.swap(y.work);
-    x.iwork.swap(y.iwork);
-    x.support.swap(y.support);
-}
-
-// Decompositions on threads of their own still running: the process waits for them as it ends,
-// since OpenBLAS gives back their buffers then.
-std::mutex running_mutex;
-std::condition_variable running_ended;
-int running = 0;
-
-void wait_for_running_decompositions() {
-    std::unique_lock<std::mutex> lock(running_mutex);
-    running_ended.wait(lock, [] { return running == 0; });
-}
-
-void end_running_decomposition() {
-    {
-        const std::lock_guard<std::mutex> lock(running_mutex);
-        --running;
-    }
-    running_ended.notify_all();
-}
-
-// eigen_decomposition; from order 400, where it takes longer than a stop may wait, on a thread
-// of its own while this one polls: after a stop it is left to finish with its buffers alone.
-int solve(spectrum_workspace& work, int n, int& found) {
-    if (n < 400) return eigen_decomposition(work, n, found);
-    const auto call = std::make_shared<detached_decomposition>();
-    call->n = n;
-    swap_buffers(call->work, work);
-    static std::once_flag registered;
-    std::call_once(registered, [] { std::atexit(wait_for_running_decompositions); });
-    {
-        const std::lock_guard<std::mutex> lock(running_mutex);
-        ++running;
-    }
-    std::vector<std::thread> thread;
-    if (!parallel_detail::start_thread(thread, 0, [call] {
-            call->info = eigen_decomposition(call->work, call->n, call->found);
-            call->done.store(true, std::memory_order_release);
-            end_running_decomposition();
-        })) {
-        end_running_decomposition();
-        swap_buffers(call->work, work);
-        return eigen_decomposition(work, n, found);
-    }
-    while (!call->done.load(std::memory_order_acquire)) {
-        if (stop_flag.load(std::memory_order_relaxed)) {
-            thread.front().detach();
-            poll_stop();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    thread.front().join();
-    swap_buffers(call->work, work);
-    found = call->found;
-    return call->info;
-}
+// eigen_decomposition, which a stop waits for: tens of milliseconds at the orders it serves.
+int solve(spectrum_workspace& work, int n, int& found) { return eigen_decomposition(work, n, found); }
 
 // A's cells as doubles, or false where a cell is not covered.
 bool fill(const real_matrix& m, std::vector<double>& a) {
@@ -453,8 +380,12 @@ bool certain_spectrum_texts(const real_matrix& m, std::vector<std::string>& text
 
 std::vector<std::string> spectrum_texts(const real_matrix& m) {
     std::vector<std::string> texts;
-    // Orders 0 and 1 take no rotation.
-    if (m.order() >= 2 && certain_texts_here(m, texts, nullptr)) return texts;
+    // Orders 0 and 1 take no rotation. Above largest_kept_order the Jacobi routine's bound
+    // grows past what the texts allow for most graphs, and a LAPACK call could not be stopped
+    // in time: those orders go to the routine at once.
+    if (m.order() >= 2 && m.order() <= largest_kept_order &&
+        certain_texts_here(m, texts, nullptr))
+        return texts;
     if (m.order() >= 2) fallbacks.fetch_add(1, std::memory_order_relaxed);
     texts.clear();
     const std::vector<long double> values = m.eigenvalues();

@@ -9,9 +9,8 @@
 #include "matrices/real_matrix.h"
 
 // format_real of each value of m.eigenvalues(), in that order. Polls the stop flag and throws
-// "Computing stopped"; below order 400 a stop during the LAPACK call (tens of ms) waits for it,
-// above it the call is left to finish on a thread of its own, which the process waits for as it
-// ends.
+// "Computing stopped"; a stop during the LAPACK call (tens of ms at order 256) waits for it.
+// From order 257 on, the Jacobi routine alone, as before.
 std::vector<std::string> spectrum_texts(const real_matrix& m);
 
 // LAPACK's values, ascending, and the two parts of the bound on the distance from each to the
