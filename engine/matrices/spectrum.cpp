@@ -90,7 +90,7 @@ constexpr int rows_between_polls = 16;
 int columns_a_block(int n) {
     return int(std::clamp(1000000000LL / (2LL * n * n), 1LL, 64LL));
 }
-constexpr int largest_kept_order = 256;
+constexpr int largest_kept_order = largest_order_from_lapack;
 constexpr int largest_extended_product = 512;
 
 std::atomic<std::size_t> fallbacks{0};
@@ -380,10 +380,8 @@ bool certain_spectrum_texts(const real_matrix& m, std::vector<std::string>& text
 
 std::vector<std::string> spectrum_texts(const real_matrix& m) {
     std::vector<std::string> texts;
-    // Orders 0 and 1 take no rotation. Above largest_kept_order the Jacobi routine's bound
-    // grows past what the texts allow for most graphs, and a LAPACK call could not be stopped
-    // in time: those orders go to the routine at once.
-    if (m.order() >= 2 && m.order() <= largest_kept_order &&
+    // Above the largest order a LAPACK call could also not be stopped in time.
+    if (m.order() >= smallest_order_from_lapack && m.order() <= largest_order_from_lapack &&
         certain_texts_here(m, texts, nullptr))
         return texts;
     if (m.order() >= 2) fallbacks.fetch_add(1, std::memory_order_relaxed);

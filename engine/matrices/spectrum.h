@@ -8,9 +8,13 @@
 
 #include "matrices/real_matrix.h"
 
+// The orders whose spectra spectrum_texts tries LAPACK for. Below, the Jacobi routine is the
+// faster one; above, its bound leaves most texts in doubt, so a decomposition would be time lost.
+constexpr int smallest_order_from_lapack = 16;
+constexpr int largest_order_from_lapack = 256;
+
 // format_real of each value of m.eigenvalues(), in that order. Polls the stop flag and throws
 // "Computing stopped"; a stop during the LAPACK call (tens of ms at order 256) waits for it.
-// From order 257 on, the Jacobi routine alone, as before.
 std::vector<std::string> spectrum_texts(const real_matrix& m);
 
 // LAPACK's values, ascending, and the two parts of the bound on the distance from each to the

@@ -150,8 +150,10 @@ TEST(Spectrum, TextsAreTheJacobiRoutines) {
         const std::size_t fell_back = spectrum_fallbacks() - before;
         std::vector<std::string> certain;
         const bool is_certain = certain_spectrum_texts(c.matrix, certain);
-        if (c.matrix.order() >= 2) {
-            EXPECT_EQ(fell_back, is_certain ? 0u : 1u);
+        const int n = c.matrix.order();
+        if (n >= 2) {
+            const bool tried = n >= smallest_order_from_lapack && n <= largest_order_from_lapack;
+            EXPECT_EQ(fell_back, tried && is_certain ? 0u : 1u);
         }
         if (c.expected == fallback::never) {
             EXPECT_TRUE(is_certain);
