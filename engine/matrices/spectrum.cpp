@@ -40,11 +40,13 @@ namespace {
 // eta = ||E||_2 <= 1/2: V^T A V = L + EL + V^T R, so by Weyl its j-th eigenvalue is within
 // eta max|mu| + sqrt(1 + eta) ||R||_2 of mu_j, and by Ostrowski it is theta_j lambda_j
 // with |theta_j - 1| <= eta. So new = eta (max|mu| + N) + sqrt(1 + eta) ||R||_F, N the
-// largest absolute row sum of A (>= ||A||_2). AV comes from dgemm in double, which in any order
-// of summation, fused or not, errs by at most gamma_n |A||V| (gamma_n = nu / (1 - nu),
-// u = 2^-53), of Frobenius norm at most gamma_n N ||V||_F. V^T V, whose error eta multiplies by
-// the largest values, is summed in long double up to order 512 (error below gamma_n(v) |V|^T|V|,
-// v = 2^-64) and by dgemm above; either error has Frobenius norm at most gamma ||V||_F^2. The
+// largest absolute row sum of A (>= ||A||_2). AV and V^T V are summed in long double up to
+// order 128 and by dgemm in double above (where a tenth of the time serves, and the
+// difference shows only for values within about 1e-12 of a text's edge). A sum of n products
+// in any order, fused or not, errs by at most gamma_n |A||V| (gamma_n = nu / (1 - nu), with
+// u = 2^-53 for double and v = 2^-64 for long double), of Frobenius norm at most
+// gamma_n N ||V||_F; the error of V^T V, which eta multiplies by the largest values, has
+// Frobenius norm at most gamma_n ||V||_F^2. The
 // rest is summed in long double, whose few roundings are covered by a factor 1 + 2^-30 and
 // terms 2v (N + max|mu|) ||V||_F.
 //
@@ -91,7 +93,7 @@ int columns_a_block(int n) {
     return int(std::clamp(1000000000LL / (2LL * n * n), 1LL, 64LL));
 }
 constexpr int largest_kept_order = largest_order_from_lapack;
-constexpr int largest_extended_product = 512;
+constexpr int largest_extended_product = 128;
 
 std::atomic<std::size_t> fallbacks{0};
 
