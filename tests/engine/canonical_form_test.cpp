@@ -35,6 +35,22 @@ matrix relabelled_copy(const matrix& m, std::mt19937& rng) {
     return copy;
 }
 
+// Trades the edges ab and cd of m for ac and bd where some four vertices allow it within the
+// given tries: a 2-switch keeps every degree, so only a real labelling tells the graphs apart.
+void two_switch(matrix& m, int tries, std::mt19937& rng) {
+    const int n = int(m.size());
+    for (int t = 0; t < tries; ++t) {
+        const std::vector<int> p = iso_test::random_permutation(n, rng);
+        const std::size_t a = std::size_t(p[0]), b = std::size_t(p[1]), c = std::size_t(p[2]),
+                          d = std::size_t(p[3]);
+        if (m[a][b] && m[c][d] && !m[a][c] && !m[b][d]) {
+            m[a][b] = m[b][a] = m[c][d] = m[d][c] = 0;
+            m[a][c] = m[c][a] = m[b][d] = m[d][b] = 1;
+            return;
+        }
+    }
+}
+
 // The isomorphism test, which decides the same relation by search.
 bool test_says_isomorphic(const isomorphism_graph& a, const isomorphism_graph& b) {
     graph_pair pair(a, b);
@@ -148,18 +164,7 @@ TEST(CanonicalCertificate, AgreesWithTheIsomorphismTest) {
         const matrix m =
             iso_test::random_graph(n, 100 + int(rng() % 800), rng, round % 3 == 0 ? 300 : 0);
         matrix other = relabelled_copy(m, rng);
-        if (round % 2 && n >= 4) {  // a 2-switch keeps every degree
-            for (int tries = 0; tries < 50; ++tries) {
-                const std::vector<int> p = iso_test::random_permutation(n, rng);
-                const std::size_t a = std::size_t(p[0]), b = std::size_t(p[1]),
-                                  c = std::size_t(p[2]), d = std::size_t(p[3]);
-                if (other[a][b] && other[c][d] && !other[a][c] && !other[b][d]) {
-                    other[a][b] = other[b][a] = other[c][d] = other[d][c] = 0;
-                    other[a][c] = other[c][a] = other[b][d] = other[d][b] = 1;
-                    break;
-                }
-            }
-        }
+        if (round % 2 && n >= 4) two_switch(other, 50, rng);
         SCOPED_TRACE("round " + std::to_string(round) + ", order " + std::to_string(n));
         const isomorphism_graph a = iso_test::make_graph(1, m);
         const isomorphism_graph b = iso_test::make_graph(2, other);
@@ -212,16 +217,7 @@ TEST(CanonicalCertificate, LargeGraphsLabelledApart) {
     const int n = 1100;
     const matrix m = iso_test::random_graph(n, 300, rng, 50);
     matrix switched = m;
-    for (int tries = 0; tries < 1000; ++tries) {
-        const std::vector<int> p = iso_test::random_permutation(n, rng);
-        const std::size_t a = std::size_t(p[0]), b = std::size_t(p[1]), c = std::size_t(p[2]),
-                          d = std::size_t(p[3]);
-        if (switched[a][b] && switched[c][d] && !switched[a][c] && !switched[b][d]) {
-            switched[a][b] = switched[b][a] = switched[c][d] = switched[d][c] = 0;
-            switched[a][c] = switched[c][a] = switched[b][d] = switched[d][b] = 1;
-            break;
-        }
-    }
+    two_switch(switched, 1000, rng);
     const isomorphism_graph g = iso_test::make_graph(1, m);
     const certificate apart = canonical_certificate(g);
     fail_thread_starts_from(0);
