@@ -8,21 +8,12 @@
 #include <memory>
 #include <mutex>
 
+#include <dlfcn.h>
+
 #include "core/parallel.h"
 #include "core/real_format.h"
 #include "core/stop.h"
 #include "core/thread_scratch.h"
-
-extern "C" {
-void dsyevr_(const char* jobz, const char* range, const char* uplo, const int* n, double* a,
-             const int* lda, const double* vl, const double* vu, const int* il, const int* iu,
-             const double* abstol, int* m, double* w, double* z, const int* ldz, int* isuppz,
-             double* work, const int* lwork, int* iwork, const int* liwork, int* info, std::size_t,
-             std::size_t, std::size_t);
-void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k,
-            const double* alpha, const double* a, const int* lda, const double* b, const int* ldb,
-            const double* beta, double* c, const int* ldc, std::size_t, std::size_t);
-}
 
 namespace {
 
@@ -109,20 +100,52 @@ struct spectrum_workspace {
     std::vector<int> support;
 };
 
-// BLAS on one thread: the spectra already run on a worker per CPU. OpenBLAS's own call, where
-// the library is OpenBLAS.
-extern "C" void openblas_set_num_threads(int) __attribute__((weak));
+using dsyevr_call = void(const char* jobz, const char* range, const char* uplo, const int* n,
+                         double* a, const int* lda, const double* vl, const double* vu,
+                         const int* il, const int* iu, const double* abstol, int* m, double* w,
+                         double* z, const int* ldz, int* isuppz, double* work, const int* lwork,
+                         int* iwork, const int* liwork, int* info, std::size_t, std::size_t,
+                         std::size_t);
+using dgemm_call = void(const char* transa, const char* transb, const int* m, const int* n,
+                        const int* k, const double* alpha, const double* a, const int* lda,
+                        const double* b, const int* ldb, const double* beta, double* c,
+                        const int* ldc, std::size_t, std::size_t);
 
-void blas_on_one_thread() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (openblas_set_num_threads) openblas_set_num_threads(1);
-    });
+struct lapack_calls {
+    dsyevr_call* dsyevr = nullptr;
+    dgemm_call* dgemm = nullptr;
+};
+
+// LAPACK, loaded at the first spectrum that asks for it; none where it cannot be loaded, and
+// then every spectrum is the Jacobi routine's. Not linked: OpenBLAS, which Debian's LAPACK may
+// be, starts a thread per core as it loads, and ends the process where a process limit refuses
+// one. On one thread it starts none, and one is all the spectra want, each on its own worker.
+const lapack_calls& lapack() {
+    static const lapack_calls calls = [] {
+        lapack_calls found;
+        setenv("OPENBLAS_NUM_THREADS", "1", 1);
+        void* library = dlopen("liblapack.so.3", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return found;
+        found.dsyevr = reinterpret_cast<dsyevr_call*>(dlsym(library, "dsyevr_"));
+        found.dgemm = reinterpret_cast<dgemm_call*>(dlsym(library, "dgemm_"));
+        if (found.dsyevr == nullptr || found.dgemm == nullptr) return lapack_calls{};
+        using set_threads_call = void(int);
+        if (auto* set_threads =
+                reinterpret_cast<set_threads_call*>(dlsym(library, "openblas_set_num_threads")))
+            set_threads(1);
+        return found;
+    }();
+    return calls;
 }
+
+// LAPACK's info where it cannot be loaded.
+constexpr int no_lapack = -1000;
 
 // dsyevr on work.a, all values and vectors; LAPACK's info.
 int eigen_decomposition(spectrum_workspace& work, int n, int& found) {
-    blas_on_one_thread();
+    const lapack_calls& calls = lapack();
+    if (calls.dsyevr == nullptr) return no_lapack;
+    dsyevr_call* const dsyevr_ = calls.dsyevr;
     work.vectors.resize(std::size_t(n) * n);
     work.values.resize(std::size_t(n));
     work.support.resize(2 * std::size_t(n));
@@ -202,6 +225,7 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
     poll_stop();
     if (info != 0 || found != n) return false;
     if (!fill(m, work.a)) return false;
+    dgemm_call* const dgemm_ = lapack().dgemm;
 
     // Weyl pairs sorted with sorted: values out of order are not taken.
     long double largest_value = 0;
