@@ -8,7 +8,7 @@
 
 #include "core/real_format.h"
 #include "matrices/real_matrix.h"
-#include "matrices/spectrum.h"
+#include "matrices/eigenvalue_texts.h"
 
 namespace {
 real_matrix random_graph(int n, unsigned seed) {

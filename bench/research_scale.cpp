@@ -43,7 +43,7 @@
 #include "extensions/good_vectors.h"
 #include "isomorphism/isomorphism_classes.h"
 #include "matrices/real_matrix.h"
-#include "matrices/spectrum.h"
+#include "matrices/eigenvalue_texts.h"
 
 namespace fs = std::filesystem;
 

@@ -26,7 +26,7 @@
 #include "isomorphism/graph_list.h"
 #include "isomorphism/isomorphism_graph.h"
 #include "matrices/real_matrix.h"
-#include "matrices/spectrum.h"
+#include "matrices/eigenvalue_texts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "matrices/spectrum.h"
+#include "matrices/eigenvalue_texts.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "matrices/spectrum.h"
+#include "matrices/eigenvalue_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +141,7 @@ std::vector<spectrum_case> cases() {
     return all;
 }
 
-TEST(Spectrum, TextsAreTheJacobiRoutines) {
+TEST(EigenvalueTexts, TextsAreTheJacobiRoutines) {
     stop_flag = false;
     for (const spectrum_case& c : cases()) {
         SCOPED_TRACE(c.name);
@@ -169,7 +169,7 @@ TEST(Spectrum, TextsAreTheJacobiRoutines) {
 
 // Most random graphs of middle order are printed without the Jacobi routine: the bound is not
 // so wide that the new path serves nothing.
-TEST(Spectrum, RandomGraphsAreMostlyCertain) {
+TEST(EigenvalueTexts, RandomGraphsAreMostlyCertain) {
     int certain_count = 0;
     for (unsigned seed = 1; seed <= 20; ++seed) {
         std::vector<std::string> texts;
@@ -179,7 +179,7 @@ TEST(Spectrum, RandomGraphsAreMostlyCertain) {
 }
 
 // Cells that are not integers, or too large, are not covered by the bound.
-TEST(Spectrum, UncoveredMatricesTakeTheJacobiRoutine) {
+TEST(EigenvalueTexts, UncoveredMatricesTakeTheJacobiRoutine) {
     std::vector<real_matrix> uncovered;
     uncovered.push_back(two_by_two(0.5L, 1, 0));
     uncovered.push_back(two_by_two(0, 0x1p21L, 0));
@@ -193,7 +193,7 @@ TEST(Spectrum, UncoveredMatricesTakeTheJacobiRoutine) {
     }
 }
 
-TEST(Spectrum, StopIsSeen) {
+TEST(EigenvalueTexts, StopIsSeen) {
     const real_matrix m = random_graph(150, 0.5, 3);
     stop_flag = true;
     std::string failure;
@@ -207,7 +207,7 @@ TEST(Spectrum, StopIsSeen) {
 }
 
 // At a large order LAPACK runs on a thread of its own, which a stop leaves behind.
-TEST(Spectrum, StopDuringTheDecompositionIsSeen) {
+TEST(EigenvalueTexts, StopDuringTheDecompositionIsSeen) {
     const real_matrix m = random_graph(600, 0.5, 4);
     std::string failure;
     std::thread computation([&] {
