@@ -42,8 +42,9 @@
 #include "extensions/extensions.h"
 #include "extensions/good_vectors.h"
 #include "isomorphism/isomorphism_classes.h"
-#include "matrices/real_matrix.h"
 #include "matrices/eigenvalue_texts.h"
+#include "matrices/real_matrix.h"
+#include "random_lists.h"
 
 namespace fs = std::filesystem;
 
@@ -134,35 +135,9 @@ void cliques_case() {
 
 void isomorphism_case() {
     enter_workspace("isomorphism");
-    const int n = 10, graphs = 100000;
-    std::mt19937 random(100010);
-    std::bernoulli_distribution edge(0.5);
-    std::vector<std::vector<char>> kept;
     {
         std::ofstream out("workspace/isomorphisms/graphs.txt", std::ios::binary);
-        for (int g = 1; g <= graphs; ++g) {
-            std::vector<char> a(n * n, 0);
-            // Three in ten are relabelled copies of an earlier graph.
-            if (!kept.empty() && std::uniform_int_distribution<int>(0, 9)(random) < 3) {
-                const std::vector<char>& base =
-                    kept[std::uniform_int_distribution<std::size_t>(0, kept.size() - 1)(random)];
-                std::vector<int> p(n);
-                std::iota(p.begin(), p.end(), 0);
-                std::shuffle(p.begin(), p.end(), random);
-                for (int i = 0; i < n; ++i)
-                    for (int j = 0; j < n; ++j) a[p[i] * n + p[j]] = base[i * n + j];
-            } else {
-                for (int i = 0; i < n; ++i)
-                    for (int j = i + 1; j < n; ++j) a[i * n + j] = a[j * n + i] = edge(random);
-                kept.push_back(a);
-            }
-            out << g << "\n\n";
-            for (int i = 0; i < n; ++i) {
-                for (int j = 0; j < n; ++j) out << (a[i * n + j] ? "1 " : "0 ");
-                out << '\n';
-            }
-            out << '\n';
-        }
+        write_random_list(10, 100000, 100010, out);
     }
     quiet_sink sink;
     start_timing();
