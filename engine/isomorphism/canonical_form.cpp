@@ -29,8 +29,6 @@ void free_nauty_arrays() {
     traces_freedyn();
 }
 
-// nauty keeps its working arrays in thread-local storage and grows them on demand; they are
-// given back when the thread ends, so a pool's threads leave nothing behind.
 // What one run of Traces reads and fills. A run on a thread of its own shares it with that
 // thread, which a stop leaves to finish alone.
 struct traces_run {
@@ -50,6 +48,8 @@ struct traces_run {
     bool done = false;  // guarded by mutex
 };
 
+// nauty keeps its working arrays in thread-local storage and grows them on demand; they are
+// given back when the thread ends, so a pool's threads leave nothing behind.
 struct labelling_workspace {
     std::vector<setword> graph;
     std::vector<setword> canonical;

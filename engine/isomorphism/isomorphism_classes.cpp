@@ -17,7 +17,6 @@
 
 #include "core/output_file.h"
 #include "core/parallel.h"
-#include "core/real_format.h"
 #include "core/stop.h"
 #include "core/text_file.h"
 #include "core/texts.h"
@@ -25,8 +24,8 @@
 #include "isomorphism/class_builder.h"
 #include "isomorphism/graph_list.h"
 #include "isomorphism/isomorphism_graph.h"
-#include "matrices/real_matrix.h"
 #include "matrices/eigenvalue_texts.h"
+#include "matrices/real_matrix.h"
 
 namespace {
 

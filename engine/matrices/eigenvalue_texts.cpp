@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <memory>
-#include <mutex>
 
 #include <dlfcn.h>
 
@@ -170,9 +168,6 @@ int eigen_decomposition(spectrum_workspace& work, int n, int& found) {
     return info;
 }
 
-// eigen_decomposition, which a stop waits for: tens of milliseconds at the orders it serves.
-int solve(spectrum_workspace& work, int n, int& found) { return eigen_decomposition(work, n, found); }
-
 // A's cells as doubles, or false where a cell is not covered.
 bool fill(const real_matrix& m, std::vector<double>& a) {
     const int n = m.order();
@@ -221,7 +216,8 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
     // The vectors: dsyevr overwrites a, which is filled again for the residual.
     int found = 0;
     poll_stop();
-    const int info = solve(work, n, found);
+    // A stop waits for the call: tens of milliseconds at the orders it serves.
+    const int info = eigen_decomposition(work, n, found);
     poll_stop();
     if (info != 0 || found != n) return false;
     if (!fill(m, work.a)) return false;
