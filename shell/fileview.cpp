@@ -62,8 +62,8 @@ FileView::FileView(const QString& name, QWidget* parent)
     textEdit->setFocus();
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     show();
-    // A large file is shown long after the click that asked for it, and a window manager
-    // does not give the keyboard to a window that comes that late unless asked.
+    // A large file is shown long after the click that asked for it, and a window manager may
+    // then leave the keyboard where it was; the viewer asks for it.
     activateWindow();
 }
 

@@ -39,6 +39,7 @@ matrix relabelled_copy(const matrix& m, std::mt19937& rng) {
 // given tries: a 2-switch keeps every degree, so only a real labelling tells the graphs apart.
 void two_switch(matrix& m, int tries, std::mt19937& rng) {
     const int n = int(m.size());
+    if (n < 4) return;
     for (int t = 0; t < tries; ++t) {
         const std::vector<int> p = iso_test::random_permutation(n, rng);
         const std::size_t a = std::size_t(p[0]), b = std::size_t(p[1]), c = std::size_t(p[2]),
