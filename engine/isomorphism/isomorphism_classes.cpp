@@ -304,10 +304,19 @@ void write_representatives(std::vector<isomorphism_graph>& representatives, bool
         const double n = representatives[k].order();
         return 64 + n * n * n;
     });
-    // A wide window keeps the workers busy while before_blocks writes.
+    // A wide window keeps the workers busy while before_blocks writes, and while one spectrum
+    // takes the Jacobi routine's O(n^4), which at order 150 is a hundred others: as wide as about
+    // 64 MiB of waiting text allows.
     const int workers = worker_count();
-    ordered_pipeline<written_blocks> pipeline(write, workers,
-                                              std::size_t(16) * std::size_t(workers));
+    double text_bytes = 0;
+    for (const isomorphism_graph& graph : representatives) {
+        const double n = graph.order();
+        text_bytes += (n <= largest_order_in_text ? 2 * n * n + 3 * n + 24 : 0) + 28 * n + 8;
+    }
+    const double per_chunk = ends.empty() ? 1 : text_bytes / double(ends.size());
+    const std::size_t window = std::max(std::size_t(16) * std::size_t(workers),
+                                        std::size_t(std::min(1e7, double(64 << 20) / per_chunk)));
+    ordered_pipeline<written_blocks> pipeline(write, workers, window);
     std::size_t begin = 0;
     for (const std::size_t end : ends) {
         pipeline.submit([&representatives, begin, end, renumber] {
