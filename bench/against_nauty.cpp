@@ -26,6 +26,7 @@
 #include "core/parallel.h"
 #include "core/progress_sink.h"
 #include "isomorphism/isomorphism_classes.h"
+#include "matrices/eigenvalue_texts.h"
 #include "random_lists.h"
 
 namespace {
@@ -92,6 +93,7 @@ void run_case(const list_case& c, const fs::path& folder) {
     }
     quiet_sink sink;
     const char* failure = nullptr;
+    const std::size_t fallbacks_before = spectrum_fallbacks();
     const double ours = seconds_of([&] {
         try {
             compute_isomorphism_classes(&sink, records.c_str(), classes.c_str());
@@ -100,12 +102,15 @@ void run_case(const list_case& c, const fs::path& folder) {
         }
     });
     const std::uint64_t hash = file_hash(classes);
-    std::printf("  engine: %.2f s, %ld classes%s%s; classes file %016llx, %s\n", ours,
-                classes_in(classes), failure ? ", failed: " : "", failure ? failure : "",
-                static_cast<unsigned long long>(hash),
-                c.hash_before == 0      ? "no earlier hash"
-                : hash == c.hash_before ? "as before"
-                                        : "DIFFERENT from before");
+    const std::size_t fallbacks = spectrum_fallbacks() - fallbacks_before;
+    std::printf(
+        "  engine: %.2f s, %ld classes, %zu spectra from the Jacobi routine%s%s; classes "
+        "file %016llx, %s\n",
+        ours, classes_in(classes), fallbacks, failure ? ", failed: " : "", failure ? failure : "",
+        static_cast<unsigned long long>(hash),
+        c.hash_before == 0      ? "no earlier hash"
+        : hash == c.hash_before ? "as before"
+                                : "DIFFERENT from before");
     const char* tool = c.count > 1 ? "nauty-shortg" : "nauty-labelg";
     if (on_path(tool)) {
         const std::string command =

@@ -1,12 +1,12 @@
 #include "matrices/eigenvalue_texts.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
-
-#include <dlfcn.h>
 
 #include "core/parallel.h"
 #include "core/real_format.h"
@@ -21,12 +21,14 @@ namespace {
 // and d_1 <= ... <= d_n the Jacobi routine's diagonal, sorted (rounding keeps order, so sorting
 // before or after it is the same). t is a non-decreasing step function, so if lo_j <= d_j <=
 // hi_j and t(lo_j) == t(hi_j), the text is t(lo_j). The interval is mu_j -+ (new + jacobi),
-// lambda_j the j-th eigenvalue of A, mu_j LAPACK's j-th value, with these two bounds, each
+// lambda_j the j-th eigenvalue of A, mu_j the j-th value of a decomposition in double (LAPACK's,
+// or below order 41 Householder's and QL's; any will do, as only its residual counts), with
+// these two bounds, each
 // for the sorted values (Weyl's theorem pairs sorted with sorted, so multiple and near-equal
 // values need nothing more):
 //
-// |mu_j - lambda_j| <= new. With V LAPACK's vectors, R = AV - VL and E = V^T V - I exactly,
-// eta = ||E||_2 <= 1/2: V^T A V = L + EL + V^T R, so by Weyl its j-th eigenvalue is within
+// |mu_j - lambda_j| <= new. With V the decomposition's vectors, R = AV - VL and E = V^T V - I
+// exactly, eta = ||E||_2 <= 1/2: V^T A V = L + EL + V^T R, so by Weyl its j-th eigenvalue is within
 // eta max|mu| + sqrt(1 + eta) ||R||_2 of mu_j, and by Ostrowski it is theta_j lambda_j
 // with |theta_j - 1| <= eta. So new = eta (max|mu| + N) + sqrt(1 + eta) ||R||_F, N the
 // largest absolute row sum of A (>= ||A||_2). AV and V^T V are summed in long double up to
@@ -42,7 +44,7 @@ namespace {
 // A value does better where the intervals mu_j -+ delta_j, delta_j = ||A v_j - mu_j v_j|| /
 // ||v_j|| (bounded as above, column by column), are apart: each holds an eigenvalue of A, since
 // delta_j bounds the distance from mu_j to the nearest, so n disjoint ones hold one each, in
-// rank order, and new is delta_j for the j-th.
+// rank order, and new is delta_j for the j-th; E is then not needed, and not formed.
 //
 // |d_j - lambda_j| <= jacobi, from the routine's arithmetic and stopping rule. Whatever error
 // the computed angle has (at most about 2^-31 relative, where h = sqrt(1 - g^2) cancels), s and
@@ -81,8 +83,10 @@ constexpr int rows_between_polls = 16;
 int columns_a_block(int n) {
     return int(std::clamp(1000000000LL / (2LL * n * n), 1LL, 64LL));
 }
-constexpr int largest_kept_order = largest_order_from_lapack;
+constexpr int largest_kept_order = largest_bounded_order;
 constexpr int largest_extended_product = 128;
+// Orders whose decomposition is the double Jacobi below rather than LAPACK's.
+constexpr int largest_small_order = 40;
 
 std::atomic<std::size_t> fallbacks{0};
 
@@ -168,6 +172,187 @@ int eigen_decomposition(spectrum_workspace& work, int n, int& found) {
     return info;
 }
 
+// Householder's reduction and the implicit QL method in double on work.a, all values (ascending)
+// and vectors (as EISPACK's tred2 and tql2), for the small orders where a LAPACK call costs more
+// than the work itself; false where it does not settle. Only the bound below decides what is
+// printed, so the method's own accuracy is not relied on.
+bool small_decomposition(spectrum_workspace& work, int n) {
+    std::vector<double>& z = work.vectors;
+    z = work.a;  // symmetric, so rows and columns alike
+    const auto V = [&z, n](int row, int column) -> double& {
+        return z[std::size_t(column) * n + row];
+    };
+    work.values.resize(std::size_t(n));
+    work.block.assign(std::size_t(n), 0);
+    double* d = work.values.data();
+    double* e = work.block.data();
+
+    for (int j = 0; j < n; ++j) d[j] = V(n - 1, j);
+    for (int i = n - 1; i > 0; --i) {
+        double scale = 0;
+        double h = 0;
+        for (int k = 0; k < i; ++k) scale += std::fabs(d[k]);
+        if (scale == 0) {
+            e[i] = d[i - 1];
+            for (int j = 0; j < i; ++j) {
+                d[j] = V(i - 1, j);
+                V(i, j) = 0;
+                V(j, i) = 0;
+            }
+        } else {
+            for (int k = 0; k < i; ++k) {
+                d[k] /= scale;
+                h += d[k] * d[k];
+            }
+            double f = d[i - 1];
+            double g = std::sqrt(h);
+            if (f > 0) g = -g;
+            e[i] = scale * g;
+            h -= f * g;
+            d[i - 1] = f - g;
+            for (int j = 0; j < i; ++j) e[j] = 0;
+            for (int j = 0; j < i; ++j) {
+                f = d[j];
+                V(j, i) = f;
+                g = e[j] + V(j, j) * f;
+                for (int k = j + 1; k <= i - 1; ++k) {
+                    g += V(k, j) * d[k];
+                    e[k] += V(k, j) * f;
+                }
+                e[j] = g;
+            }
+            f = 0;
+            for (int j = 0; j < i; ++j) {
+                e[j] /= h;
+                f += e[j] * d[j];
+            }
+            const double hh = f / (h + h);
+            for (int j = 0; j < i; ++j) e[j] -= hh * d[j];
+            for (int j = 0; j < i; ++j) {
+                f = d[j];
+                g = e[j];
+                for (int k = j; k <= i - 1; ++k) V(k, j) -= f * e[k] + g * d[k];
+                d[j] = V(i - 1, j);
+                V(i, j) = 0;
+            }
+        }
+        d[i] = h;
+    }
+    for (int i = 0; i < n - 1; ++i) {
+        V(n - 1, i) = V(i, i);
+        V(i, i) = 1;
+        const double h = d[i + 1];
+        if (h != 0) {
+            for (int k = 0; k <= i; ++k) d[k] = V(k, i + 1) / h;
+            for (int j = 0; j <= i; ++j) {
+                double g = 0;
+                for (int k = 0; k <= i; ++k) g += V(k, i + 1) * V(k, j);
+                for (int k = 0; k <= i; ++k) V(k, j) -= g * d[k];
+            }
+        }
+        for (int k = 0; k <= i; ++k) V(k, i + 1) = 0;
+    }
+    for (int j = 0; j < n; ++j) {
+        d[j] = V(n - 1, j);
+        V(n - 1, j) = 0;
+    }
+    V(n - 1, n - 1) = 1;
+    e[0] = 0;
+
+    for (int i = 1; i < n; ++i) e[i - 1] = e[i];
+    e[n - 1] = 0;
+    double f = 0;
+    double largest = 0;
+    constexpr double epsilon = 0x1p-52;
+    constexpr int most_iterations = 64;
+    for (int l = 0; l < n; ++l) {
+        largest = std::max(largest, std::fabs(d[l]) + std::fabs(e[l]));
+        int m = l;
+        while (m < n && !(std::fabs(e[m]) <= epsilon * largest)) ++m;
+        if (m == n) return false;  // not a number on the way
+        if (m > l) {
+            int iterations = 0;
+            do {
+                if (++iterations > most_iterations) return false;
+                double g = d[l];
+                double p = (d[l + 1] - g) / (2 * e[l]);
+                double r = std::sqrt(p * p + 1);
+                if (p < 0) r = -r;
+                d[l] = e[l] / (p + r);
+                d[l + 1] = e[l] * (p + r);
+                const double dl1 = d[l + 1];
+                double h = g - d[l];
+                for (int i = l + 2; i < n; ++i) d[i] -= h;
+                f += h;
+                p = d[m];
+                double c = 1;
+                double c2 = c;
+                double c3 = c;
+                const double el1 = e[l + 1];
+                double s = 0;
+                double s2 = 0;
+                for (int i = m - 1; i >= l; --i) {
+                    c3 = c2;
+                    c2 = c;
+                    s2 = s;
+                    g = c * e[i];
+                    h = c * p;
+                    r = std::sqrt(p * p + e[i] * e[i]);
+                    e[i + 1] = s * r;
+                    s = e[i] / r;
+                    c = p / r;
+                    p = c * d[i] - s * g;
+                    d[i + 1] = h + s * (c * g + s * d[i]);
+                    double* left = &V(0, i);
+                    double* right = &V(0, i + 1);
+                    for (int k = 0; k < n; ++k) {
+                        const double x = right[k];
+                        right[k] = s * left[k] + c * x;
+                        left[k] = c * left[k] - s * x;
+                    }
+                }
+                p = -s * s2 * c3 * el1 * e[l] / dl1;
+                e[l] = s * p;
+                d[l] = c * p;
+            } while (!(std::fabs(e[l]) <= epsilon * largest) && std::isfinite(e[l]));
+            if (!std::isfinite(e[l])) return false;
+        }
+        d[l] += f;
+        e[l] = 0;
+    }
+    // Ascending, each vector moved with its value.
+    for (int i = 0; i + 1 < n; ++i) {
+        int k = i;
+        double p = d[i];
+        for (int j = i + 1; j < n; ++j)
+            if (d[j] < p) {
+                k = j;
+                p = d[j];
+            }
+        if (k != i) {
+            d[k] = d[i];
+            d[i] = p;
+            std::swap_ranges(&V(0, i), &V(0, i) + n, &V(0, k));
+        }
+    }
+    return true;
+}
+
+// The sum of x[k] y[k] in long double, in four running sums so that the additions need not
+// wait for each other; the bound holds for any order of the sum.
+long double extended_dot(const double* x, const double* y, int n) {
+    long double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        s0 += (long double)x[k] * y[k];
+        s1 += (long double)x[k + 1] * y[k + 1];
+        s2 += (long double)x[k + 2] * y[k + 2];
+        s3 += (long double)x[k + 3] * y[k + 3];
+    }
+    for (; k < n; ++k) s0 += (long double)x[k] * y[k];
+    return (s0 + s1) + (s2 + s3);
+}
+
 // A's cells as doubles, or false where a cell is not covered.
 bool fill(const real_matrix& m, std::vector<double>& a) {
     const int n = m.order();
@@ -216,10 +401,14 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
     // The vectors: dsyevr overwrites a, which is filled again for the residual.
     int found = 0;
     poll_stop();
-    // A stop waits for the call: tens of milliseconds at the orders it serves.
-    const int info = eigen_decomposition(work, n, found);
-    poll_stop();
-    if (info != 0 || found != n) return false;
+    if (n <= largest_small_order) {
+        if (!small_decomposition(work, n)) return false;
+    } else {
+        // A stop waits for the call: tens of milliseconds at the orders it serves.
+        const int info = eigen_decomposition(work, n, found);
+        poll_stop();
+        if (info != 0 || found != n) return false;
+    }
     if (!fill(m, work.a)) return false;
     dgemm_call* const dgemm_ = lapack().dgemm;
 
@@ -233,9 +422,8 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
     long double vectors_square = 0;  // ||V||_F^2
     for (const double x : work.vectors) vectors_square += (long double)x * x;
 
-    // R and E a block of columns at a time, so that the extra memory stays n x 64.
+    // R a block of columns at a time, so that the extra memory stays n x 64.
     long double residual_square = 0;
-    long double defect_square = 0;
     work.column_residual.resize(std::size_t(n));
     const int block_columns = columns_a_block(n);
     work.block.resize(std::size_t(n) * block_columns);
@@ -252,71 +440,38 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
                 long double column = 0;
                 for (int i = 0; i < n; ++i) {
                     const double* row = work.a.data() + std::size_t(i) * n;
-                    long double product = 0;
-                    for (int k = 0; k < n; ++k) product += row[k] * (long double)vector[k];
+                    const long double product = extended_dot(row, vector, n);
                     const long double r = product - lambda * vector[i];
                     column += r * r;
                 }
                 work.column_residual[std::size_t(from + c)] = column;
                 residual_square += column;
             }
-        } else {
-            dgemm_("N", "N", &n, &width, &n, &one, work.a.data(), &n, v_block, &n, &zero,
-                   work.block.data(), &n, 1, 1);
-            for (int c = 0; c < width; ++c) {
-                const long double lambda = work.values[std::size_t(from + c)];
-                const double* product = work.block.data() + std::size_t(c) * n;
-                const double* vector = v_block + std::size_t(c) * n;
-                long double column = 0;
-                for (int i = 0; i < n; ++i) {
-                    const long double r = (long double)product[i] - lambda * vector[i];
-                    column += r * r;
-                }
-                work.column_residual[std::size_t(from + c)] = column;
-                residual_square += column;
-            }
-        }
-        poll_stop();
-        if (n <= largest_extended_product) {
-            // The cells (i, j), i <= j, once each; those off the diagonal stand for two.
-            for (int c = 0; c < width; ++c) {
-                const double* vector = v_block + std::size_t(c) * n;
-                for (int i = 0; i <= from + c; ++i) {
-                    const double* other = work.vectors.data() + std::size_t(i) * n;
-                    long double g = 0;
-                    for (int k = 0; k < n; ++k) g += (long double)other[k] * vector[k];
-                    const long double e = g - (i == from + c ? 1 : 0);
-                    defect_square += (i == from + c ? 1 : 2) * e * e;
-                }
-            }
             continue;
         }
-        dgemm_("T", "N", &n, &width, &n, &one, work.vectors.data(), &n, v_block, &n, &zero,
+        dgemm_("N", "N", &n, &width, &n, &one, work.a.data(), &n, v_block, &n, &zero,
                work.block.data(), &n, 1, 1);
         for (int c = 0; c < width; ++c) {
-            const double* gram = work.block.data() + std::size_t(c) * n;
+            const long double lambda = work.values[std::size_t(from + c)];
+            const double* product = work.block.data() + std::size_t(c) * n;
+            const double* vector = v_block + std::size_t(c) * n;
+            long double column = 0;
             for (int i = 0; i < n; ++i) {
-                const long double e = (long double)gram[i] - (i == from + c ? 1 : 0);
-                defect_square += e * e;
+                const long double r = (long double)product[i] - lambda * vector[i];
+                column += r * r;
             }
+            work.column_residual[std::size_t(from + c)] = column;
+            residual_square += column;
         }
     }
     const long double gamma = (long double)n * u / (1 - (long double)n * u);
     const long double extended_gamma =
         n <= largest_extended_product ? (long double)n * v / (1 - (long double)n * v) : gamma;
     const long double vectors_norm = std::sqrt(vectors_square) * (1 + 0x1p-30L);
-    const long double eta = std::sqrt(defect_square) * (1 + 0x1p-30L) +
-                            1.01L * extended_gamma * vectors_norm * vectors_norm;
-    if (!(eta <= 0.5L)) return false;
-    const long double residual = std::sqrt(residual_square) * (1 + 0x1p-30L) +
-                                 1.01L * (extended_gamma + 2 * v) * row_sum_bound * vectors_norm +
-                                 1.01L * 2 * v * largest_value * vectors_norm;
-    const long double lapack =
-        eta * (largest_value + row_sum_bound) + std::sqrt(1 + eta) * residual;
-    if (!std::isfinite(lapack)) return false;
 
-    // Each value's own bound where the intervals they give are apart.
-    work.own_bound.assign(std::size_t(n), lapack);
+    // Each value's own bound where the intervals they give are apart; these need no
+    // orthogonality, so E is only formed where they are not.
+    work.own_bound.resize(std::size_t(n));
     bool apart = true;
     for (std::size_t j = 0; j < std::size_t(n) && apart; ++j) {
         const double* vector = work.vectors.data() + j * std::size_t(n);
@@ -330,21 +485,56 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
         work.own_bound[j] = std::sqrt(work.column_residual[j]) * (1 + 0x1p-30L) /
                                 (std::sqrt(length) * (1 - 0x1p-30L)) +
                             1.01L * (extended_gamma + 2 * v) * row_sum_bound + 2.02L * v * mu;
+        if (!std::isfinite(work.own_bound[j])) apart = false;
         if (j > 0) {
             const long double between = ((long double)work.values[j] - work.values[j - 1]);
-            apart = between * (1 - 0x1p-60L) >
-                    (work.own_bound[j] + work.own_bound[j - 1]) * (1 + 0x1p-60L);
+            apart = apart && between * (1 - 0x1p-60L) >
+                                 (work.own_bound[j] + work.own_bound[j - 1]) * (1 + 0x1p-60L);
         }
     }
-    long double widest = lapack;
+    long double widest = 0;
     if (apart) {
-        widest = 0;
-        for (long double& own : work.own_bound) {
-            own = std::min(own, lapack);
-            widest = std::max(widest, own);
-        }
+        for (const long double own : work.own_bound) widest = std::max(widest, own);
     } else {
-        work.own_bound.assign(std::size_t(n), lapack);
+        // E a block of columns at a time, as R.
+        long double defect_square = 0;
+        for (int from = 0; from < n; from += block_columns) {
+            poll_stop();
+            const int width = std::min(block_columns, n - from);
+            const double* v_block = work.vectors.data() + std::size_t(from) * n;
+            if (n <= largest_extended_product) {
+                // The cells (i, j), i <= j, once each; those off the diagonal stand for two.
+                for (int c = 0; c < width; ++c) {
+                    const double* vector = v_block + std::size_t(c) * n;
+                    for (int i = 0; i <= from + c; ++i) {
+                        const double* other = work.vectors.data() + std::size_t(i) * n;
+                        const long double g = extended_dot(other, vector, n);
+                        const long double e = g - (i == from + c ? 1 : 0);
+                        defect_square += (i == from + c ? 1 : 2) * e * e;
+                    }
+                }
+                continue;
+            }
+            dgemm_("T", "N", &n, &width, &n, &one, work.vectors.data(), &n, v_block, &n, &zero,
+                   work.block.data(), &n, 1, 1);
+            for (int c = 0; c < width; ++c) {
+                const double* gram = work.block.data() + std::size_t(c) * n;
+                for (int i = 0; i < n; ++i) {
+                    const long double e = (long double)gram[i] - (i == from + c ? 1 : 0);
+                    defect_square += e * e;
+                }
+            }
+        }
+        const long double eta = std::sqrt(defect_square) * (1 + 0x1p-30L) +
+                                1.01L * extended_gamma * vectors_norm * vectors_norm;
+        if (!(eta <= 0.5L)) return false;
+        const long double residual =
+            std::sqrt(residual_square) * (1 + 0x1p-30L) +
+            1.01L * (extended_gamma + 2 * v) * row_sum_bound * vectors_norm +
+            1.01L * 2 * v * largest_value * vectors_norm;
+        widest = eta * (largest_value + row_sum_bound) + std::sqrt(1 + eta) * residual;
+        if (!std::isfinite(widest)) return false;
+        work.own_bound.assign(std::size_t(n), widest);
     }
     const long double crude = (widest + jacobi) * (1 + 0x1p-30L);
 
@@ -403,7 +593,7 @@ bool certain_spectrum_texts(const real_matrix& m, std::vector<std::string>& text
 std::vector<std::string> spectrum_texts(const real_matrix& m) {
     std::vector<std::string> texts;
     // Above the largest order a LAPACK call could also not be stopped in time.
-    if (m.order() >= smallest_order_from_lapack && m.order() <= largest_order_from_lapack &&
+    if (m.order() >= smallest_bounded_order && m.order() <= largest_bounded_order &&
         certain_texts_here(m, texts, nullptr))
         return texts;
     if (m.order() >= 2) fallbacks.fetch_add(1, std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #pragma once
 // The texts of a spectrum as format_real prints real_matrix::eigenvalues(), found in O(n^3)
-// by LAPACK where its error bound makes every text certain, and by the Jacobi routine where not.
+// from a decomposition in double where its error bound makes every text certain, and by the
+// Jacobi routine where not.
 
 #include <cstddef>
 #include <string>
@@ -8,10 +9,11 @@
 
 #include "matrices/real_matrix.h"
 
-// The orders whose spectra spectrum_texts tries LAPACK for. Below, the Jacobi routine is the
-// faster one; above, its bound leaves most texts in doubt, so a decomposition would be time lost.
-constexpr int smallest_order_from_lapack = 16;
-constexpr int largest_order_from_lapack = 256;
+// The orders whose spectra spectrum_texts tries the bound for: up to 40 from Householder's
+// reduction and the QL method in double, above from LAPACK. Above them the Jacobi routine's bound
+// leaves most texts in doubt, so a decomposition would be time lost.
+constexpr int smallest_bounded_order = 2;
+constexpr int largest_bounded_order = 256;
 
 // format_real of each value of m.eigenvalues(), in that order. Polls the stop flag and throws
 // "Computing stopped"; a stop during the LAPACK call (tens of ms at order 256) waits for it.

@@ -152,7 +152,7 @@ TEST(EigenvalueTexts, TextsAreTheJacobiRoutines) {
         const bool is_certain = certain_spectrum_texts(c.matrix, certain);
         const int n = c.matrix.order();
         if (n >= 2) {
-            const bool tried = n >= smallest_order_from_lapack && n <= largest_order_from_lapack;
+            const bool tried = n >= smallest_bounded_order && n <= largest_bounded_order;
             EXPECT_EQ(fell_back, tried && is_certain ? 0u : 1u);
         }
         if (c.expected == fallback::never) {
@@ -167,15 +167,22 @@ TEST(EigenvalueTexts, TextsAreTheJacobiRoutines) {
     }
 }
 
-// Most random graphs of middle order are printed without the Jacobi routine: the bound is not
-// so wide that the new path serves nothing.
+// Most random graphs are printed without the Jacobi routine, from the small orders' own
+// decomposition and from LAPACK's: the bound is not so wide that either serves nothing.
 TEST(EigenvalueTexts, RandomGraphsAreMostlyCertain) {
-    int certain_count = 0;
-    for (unsigned seed = 1; seed <= 20; ++seed) {
-        std::vector<std::string> texts;
-        certain_count += certain_spectrum_texts(random_graph(30, 0.5, seed), texts);
+    for (const int n : {3, 10, 30, 40, 41, 60}) {
+        SCOPED_TRACE(n);
+        int certain_count = 0;
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            std::vector<std::string> texts;
+            const real_matrix m = random_graph(n, 0.5, seed);
+            if (certain_spectrum_texts(m, texts)) {
+                ++certain_count;
+                EXPECT_EQ(texts, jacobi_texts(m));
+            }
+        }
+        EXPECT_GE(certain_count, 12);
     }
-    EXPECT_GE(certain_count, 15);
 }
 
 // Cells that are not integers, or too large, are not covered by the bound.
