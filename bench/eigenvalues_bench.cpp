@@ -58,7 +58,7 @@ BENCHMARK(jacobi_texts_of_random_graphs)->Arg(10)->Arg(40)->Arg(150)->Unit(bench
 
 void spectrum_texts_of_random_graphs(benchmark::State& state) {
     const std::size_t fallbacks = spectrum_fallbacks();
-    texts_of_random_graphs(state, spectrum_texts);
+    texts_of_random_graphs(state, [](const real_matrix& m) { return spectrum_texts(m); });
     state.counters["fallbacks"] = double(spectrum_fallbacks() - fallbacks);
 }
 BENCHMARK(spectrum_texts_of_random_graphs)

@@ -249,9 +249,10 @@ void spectrum_case(int n) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - timing_since).count();
     std::printf(
         "  LAPACK path %.2f s; bound %Lg (LAPACK) + %Lg (Jacobi); %s, %zu of %d values "
-        "in doubt\n",
+        "in doubt under the Jacobi routine's bound, %zu of them printed from the eigenvalue\n",
         seconds, bounds.lapack, bounds.jacobi,
-        certain ? "printed from it" : "the Jacobi routine would be run", bounds.in_doubt, n);
+        certain ? "printed from it" : "the Jacobi routine would be run", bounds.in_doubt, n,
+        bounds.from_eigenvalue);
     std::vector<double> a(std::size_t(n) * n, 0);
     random_half_graph(n, [&a, n](int i, int j, bool e) { a[std::size_t(j) * n + i] = e; });
     std::vector<double> w(static_cast<std::size_t>(n));
@@ -262,15 +263,17 @@ void spectrum_case(int n) {
     lwork = int(size);
     std::vector<double> work(static_cast<std::size_t>(lwork));
     dsyev_("N", "U", &n, a.data(), &n, w.data(), work.data(), &lwork, &info, 1, 1);
+    // The texts printed, where certain, else LAPACK's values as printed, against dsyev's.
     int differing = 0;
     double largest = 0;
     for (int j = 0; j < n; ++j) {
         const double value = bounds.values[std::size_t(j)];
         largest = std::max(largest, std::fabs(value - w[std::size_t(j)]));
-        if (printed(value) != printed(w[std::size_t(j)])) ++differing;
+        const std::string ours = certain ? texts[std::size_t(j)] : printed(value);
+        if (ours != printed(w[std::size_t(j)])) ++differing;
     }
-    std::printf("  dsyev (info %d): %d of %d printed values differ, largest difference %.3g\n",
-                info, differing, n, largest);
+    std::printf("  dsyev (info %d): %d of %d %s differ, largest difference of values %.3g\n",
+                info, differing, n, certain ? "printed texts" : "values as printed", largest);
 }
 
 // A list whose row 1 declares `zeros` + 1 vertices and which ends there: the stage fails once

@@ -25,7 +25,6 @@
 #include "isomorphism/graph_list.h"
 #include "isomorphism/isomorphism_graph.h"
 #include "matrices/eigenvalue_texts.h"
-#include "matrices/real_matrix.h"
 
 namespace {
 
@@ -153,25 +152,10 @@ void write_listing(progress_sink* window, const member_lists& members, std::ostr
 }
 
 std::vector<std::string> spectrum_of(const isomorphism_graph& graph) {
-    const int n = graph.order();
     // The plain adjacency matrix: loops are not counted.
-    real_matrix matrix = real_matrix::zeros_until_stopped(n);
-    std::vector<std::string> texts;
-    try {
-        for (int i = 1; i <= n; ++i) {
-            const bit_row& row = graph.adjacency[std::size_t(i - 1)];
-            for (int j = i + 1; j <= n; ++j) {
-                poll_stop();
-                matrix.element(i, j) = row[j - 1] ? 1 : 0;
-            }
-        }
-        texts = spectrum_texts(matrix);
-    } catch (...) {
-        // Giving back the cells of a large order takes longer than a stop may.
-        release_in_background(std::move(matrix));
-        throw;
-    }
-    return texts;
+    return spectrum_texts(graph.order(), [&graph](int i, int j) -> long double {
+        return i != j && graph.adjacency[std::size_t(i - 1)][j - 1] ? 1 : 0;
+    });
 }
 
 // Records of a larger order go from the graph to the stream on the writing thread, so that the

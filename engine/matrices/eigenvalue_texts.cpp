@@ -4,10 +4,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 
+#include "core/pages.h"
 #include "core/parallel.h"
 #include "core/real_format.h"
 #include "core/stop.h"
@@ -15,31 +22,31 @@
 
 namespace {
 
-// Where the printed texts come from, and why they are today's.
+// Where the printed texts come from, and why they are the Jacobi routine's.
 //
-// Today's text of the j-th value is t(d_j) with t(x) = format_real(round_to_12_decimals(x))
-// and d_1 <= ... <= d_n the Jacobi routine's diagonal, sorted (rounding keeps order, so sorting
-// before or after it is the same). t is a non-decreasing step function, so if lo_j <= d_j <=
-// hi_j and t(lo_j) == t(hi_j), the text is t(lo_j). The interval is mu_j -+ (new + jacobi),
-// lambda_j the j-th eigenvalue of A, mu_j the j-th value of a decomposition in double (LAPACK's,
-// or below order 41 Householder's and QL's; any will do, as only its residual counts), with
-// these two bounds, each
-// for the sorted values (Weyl's theorem pairs sorted with sorted, so multiple and near-equal
-// values need nothing more):
+// The Jacobi routine's text of the j-th value is t(d_j) with t(x) =
+// format_real(round_to_12_decimals(x)) and d_1 <= ... <= d_n its diagonal, sorted (rounding
+// keeps order, so sorting before or after it is the same). t is a non-decreasing step function,
+// so if lo_j <= d_j <= hi_j and t(lo_j) == t(hi_j), the text is t(lo_j). The interval is
+// mu_j -+ (new + jacobi), lambda_j the j-th eigenvalue of A, mu_j the j-th value of a
+// decomposition in double (LAPACK's, or up to order 40 Householder's and QL's; any will do, as
+// only its residual counts), with these two bounds, each for the sorted values (Weyl's theorem
+// pairs sorted with sorted, so multiple and near-equal values need nothing more). From order
+// 1,000, where the routine is not waited for, a text its interval leaves open is t(lambda_j)
+// where mu_j -+ new settles it.
 //
 // |mu_j - lambda_j| <= new. With V the decomposition's vectors, R = AV - VL and E = V^T V - I
 // exactly, eta = ||E||_2 <= 1/2: V^T A V = L + EL + V^T R, so by Weyl its j-th eigenvalue is within
 // eta max|mu| + sqrt(1 + eta) ||R||_2 of mu_j, and by Ostrowski it is theta_j lambda_j
 // with |theta_j - 1| <= eta. So new = eta (max|mu| + N) + sqrt(1 + eta) ||R||_F, N the
 // largest absolute row sum of A (>= ||A||_2). AV and V^T V are summed in long double up to
-// order 128 and by dgemm in double above (where a tenth of the time serves, and the
-// difference shows only for values within about 1e-12 of a text's edge). A sum of n products
-// in any order, fused or not, errs by at most gamma_n |A||V| (gamma_n = nu / (1 - nu), with
-// u = 2^-53 for double and v = 2^-64 for long double), of Frobenius norm at most
-// gamma_n N ||V||_F; the error of V^T V, which eta multiplies by the largest values, has
-// Frobenius norm at most gamma_n ||V||_F^2. The
-// rest is summed in long double, whose few roundings are covered by a factor 1 + 2^-30 and
-// terms 2v (N + max|mu|) ||V||_F.
+// order 128; above, AV by dgemm in two parts that keep the accuracy of long double (see
+// product_residuals), and V^T V by dgemm in double, only needed where values meet. A sum of n
+// products in any order, fused or not, errs by at most gamma_n |A||V| (gamma_n = nu / (1 - nu),
+// with u = 2^-53 for double and v = 2^-64 for long double), of Frobenius norm at most gamma_n N
+// ||V||_F; the error of V^T V, which eta multiplies by the largest values, has Frobenius norm at
+// most gamma_n ||V||_F^2. The rest is summed in long double, whose few roundings are covered by a
+// factor 1 + 2^-30 and terms 2v (N + max|mu|) ||V||_F.
 //
 // A value does better where the intervals mu_j -+ delta_j, delta_j = ||A v_j - mu_j v_j|| /
 // ||v_j|| (bounded as above, column by column), are apart: each holds an eigenvalue of A, since
@@ -83,7 +90,14 @@ constexpr int rows_between_polls = 16;
 int columns_a_block(int n) {
     return int(std::clamp(1000000000LL / (2LL * n * n), 1LL, 64LL));
 }
-constexpr int largest_kept_order = largest_bounded_order;
+constexpr int largest_kept_order = 256;
+// Orders whose decomposition runs on a thread of its own, so that a stop need not wait for a
+// LAPACK call of a second or more.
+constexpr int smallest_order_apart = largest_kept_order + 1;
+// Orders from which the Jacobi routine would take hours to days (its O(n^4) is about 8 minutes
+// at order 1,000 and 80 hours at 5,000): a value its own bound leaves open is printed from the
+// eigenvalue itself, where the decomposition's bound alone settles that text.
+constexpr int smallest_order_not_waited_for = 1000;
 constexpr int largest_extended_product = 128;
 // Orders whose decomposition is the double Jacobi below rather than LAPACK's.
 constexpr int largest_small_order = 40;
@@ -96,6 +110,7 @@ struct spectrum_workspace {
     std::vector<double> values;
     std::vector<double> block;                 // n x columns_a_block(n)
     std::vector<long double> column_residual;  // ||A v_j - mu_j v_j||^2 as summed
+    std::vector<long double> column_error;     // of its square root, from the product
     std::vector<long double> own_bound;
     std::vector<double> work;
     std::vector<int> iwork;
@@ -113,9 +128,26 @@ using dgemm_call = void(const char* transa, const char* transb, const int* m, co
                         const double* b, const int* ldb, const double* beta, double* c,
                         const int* ldc, std::size_t, std::size_t);
 
+using dsytrd_call = void(const char* uplo, const int* n, double* a, const int* lda, double* d,
+                         double* e, double* tau, double* work, const int* lwork, int* info,
+                         std::size_t);
+using dstemr_call = void(const char* jobz, const char* range, const int* n, double* d, double* e,
+                         const double* vl, const double* vu, const int* il, const int* iu, int* m,
+                         double* w, double* z, const int* ldz, const int* nzc, int* isuppz,
+                         int* tryrac, double* work, const int* lwork, int* iwork, const int* liwork,
+                         int* info, std::size_t, std::size_t);
+using dormtr_call = void(const char* side, const char* uplo, const char* trans, const int* m,
+                         const int* n, const double* a, const int* lda, const double* tau,
+                         double* c, const int* ldc, double* work, const int* lwork, int* info,
+                         std::size_t, std::size_t, std::size_t);
+
 struct lapack_calls {
     dsyevr_call* dsyevr = nullptr;
     dgemm_call* dgemm = nullptr;
+    // The steps of dsyevr, for the large orders: a stop is seen between them.
+    dsytrd_call* dsytrd = nullptr;
+    dstemr_call* dstemr = nullptr;
+    dormtr_call* dormtr = nullptr;
 };
 
 // LAPACK, loaded at the first spectrum that asks for it; none where it cannot be loaded, and
@@ -130,6 +162,9 @@ const lapack_calls& lapack() {
         if (library == nullptr) return found;
         found.dsyevr = reinterpret_cast<dsyevr_call*>(dlsym(library, "dsyevr_"));
         found.dgemm = reinterpret_cast<dgemm_call*>(dlsym(library, "dgemm_"));
+        found.dsytrd = reinterpret_cast<dsytrd_call*>(dlsym(library, "dsytrd_"));
+        found.dstemr = reinterpret_cast<dstemr_call*>(dlsym(library, "dstemr_"));
+        found.dormtr = reinterpret_cast<dormtr_call*>(dlsym(library, "dormtr_"));
         if (found.dsyevr == nullptr || found.dgemm == nullptr) return lapack_calls{};
         using set_threads_call = void(int);
         if (auto* set_threads =
@@ -170,6 +205,126 @@ int eigen_decomposition(spectrum_workspace& work, int n, int& found) {
             &found, work.values.data(), work.vectors.data(), &n, work.support.data(),
             work.work.data(), &lwork, work.iwork.data(), &liwork, &info, 1, 1, 1);
     return info;
+}
+
+// The state of a large decomposition, shared by the thread that runs it and the one that waits:
+// after a stop the waiting one goes, and the run ends at its next step and frees what it holds.
+struct large_run {
+    int n = 0;
+    std::vector<double> a;  // A, then dsytrd's reflectors
+    std::vector<double> tau;
+    std::vector<double> values;
+    std::vector<double> vectors;
+    bool settled = false;
+    bool done = false;
+    std::atomic<bool> abandoned{false};
+    std::exception_ptr failure;
+    std::mutex mutex;
+    std::condition_variable finished;
+};
+
+// dsyevr's steps, each on the whole matrix, with a look at the stop between them.
+void decompose_large(large_run& run) {
+    const lapack_calls& calls = lapack();
+    int n = run.n;
+    if (!calls.dsytrd || !calls.dstemr || !calls.dormtr) return;
+    std::vector<double> diagonal(static_cast<std::size_t>(n));
+    std::vector<double> off(static_cast<std::size_t>(n));
+    run.tau.resize(std::size_t(n));
+    int info = 0;
+    int lwork = -1;
+    double size = 0;
+    calls.dsytrd("U", &n, run.a.data(), &n, diagonal.data(), off.data(), run.tau.data(), &size,
+                 &lwork, &info, 1);
+    if (info != 0) return;
+    lwork = int(size);
+    std::vector<double> work(std::size_t(std::max(1, lwork)));
+    calls.dsytrd("U", &n, run.a.data(), &n, diagonal.data(), off.data(), run.tau.data(),
+                 work.data(), &lwork, &info, 1);
+    if (info != 0 || run.abandoned) return;
+
+    run.values.resize(std::size_t(n));
+    run.vectors.resize(std::size_t(n) * n);
+    std::vector<int> support(2 * std::size_t(n));
+    int tryrac = 1;
+    int found = 0;
+    const double none = 0;
+    const int none_index = 0;
+    int iwork_size = 0;
+    int liwork = -1;
+    lwork = -1;
+    calls.dstemr("V", "A", &n, diagonal.data(), off.data(), &none, &none, &none_index, &none_index,
+                 &found, run.values.data(), run.vectors.data(), &n, &n, support.data(), &tryrac,
+                 &size, &lwork, &iwork_size, &liwork, &info, 1, 1);
+    if (info != 0) return;
+    lwork = int(size);
+    liwork = iwork_size;
+    work.assign(std::size_t(std::max(1, lwork)), 0);
+    std::vector<int> iwork(std::size_t(std::max(1, liwork)));
+    calls.dstemr("V", "A", &n, diagonal.data(), off.data(), &none, &none, &none_index, &none_index,
+                 &found, run.values.data(), run.vectors.data(), &n, &n, support.data(), &tryrac,
+                 work.data(), &lwork, iwork.data(), &liwork, &info, 1, 1);
+    if (info != 0 || found != n || run.abandoned) return;
+
+    // One call: dormtr's calls on separate columns of one matrix may not run at once (their
+    // vectors come out wrong), though they seem only to read the reflectors.
+    lwork = -1;
+    calls.dormtr("L", "U", "N", &n, &n, run.a.data(), &n, run.tau.data(), run.vectors.data(), &n,
+                 &size, &lwork, &info, 1, 1, 1);
+    if (info != 0) return;
+    lwork = int(size);
+    work.assign(std::size_t(std::max(1, lwork)), 0);
+    calls.dormtr("L", "U", "N", &n, &n, run.a.data(), &n, run.tau.data(), run.vectors.data(), &n,
+                 work.data(), &lwork, &info, 1, 1, 1);
+    run.settled = info == 0 && !run.abandoned;
+}
+
+// The decomposition of work.a for a large order, on a thread of its own; the caller polls
+// the stop flag while it waits. work.a is taken, and work.values and work.vectors are given.
+bool large_decomposition(spectrum_workspace& work, int n) {
+    auto run = std::make_shared<large_run>();
+    run->n = n;
+    run->a = std::move(work.a);
+    const auto body = [run] {
+        try {
+            decompose_large(*run);
+        } catch (...) {
+            run->failure = std::current_exception();
+        }
+        if (run->abandoned) {
+            // Nobody takes these: given back a step at a time, as a stop's memory is.
+            give_back_pages_of(run->a, 0);
+            give_back_pages_of(run->vectors, 0);
+        }
+        {
+            std::lock_guard<std::mutex> lock(run->mutex);
+            run->done = true;
+        }
+        run->finished.notify_all();
+    };
+    std::vector<std::thread> thread;
+    if (parallel_detail::start_thread(thread, 0, body)) {
+        thread.front().detach();
+        std::unique_lock<std::mutex> lock(run->mutex);
+        while (!run->finished.wait_for(lock, std::chrono::milliseconds(5),
+                                       [&] { return run->done; })) {
+            lock.unlock();
+            try {
+                poll_stop();
+            } catch (...) {
+                run->abandoned = true;
+                throw;
+            }
+            lock.lock();
+        }
+    } else {
+        body();
+    }
+    if (run->failure) std::rethrow_exception(run->failure);
+    work.a = std::move(run->a);
+    work.values = std::move(run->values);
+    work.vectors = std::move(run->vectors);
+    return run->settled;
 }
 
 // Householder's reduction and the implicit QL method in double on work.a, all values (ascending)
@@ -353,14 +508,75 @@ long double extended_dot(const double* x, const double* y, int n) {
     return (s0 + s1) + (s2 + s3);
 }
 
+// Above order 128 the residual's products are formed by dgemm in two parts. Each column v is
+// split as v1 + v2, v1 a multiple of q with |v1| <= 2^b q, where b keeps |a| n 2^b <= 2^53 (|a|
+// the largest cell): every partial sum of A v1 is then a multiple of q below 2^53 q, exact in
+// double in any order, fused or not. v2 = v - v1 is exact and at most q/2, so dgemm's A v2 errs
+// by at most gamma_n N q/2 a cell. The rest, p1 + p2 - mu v in long double, errs by at most
+// 2.05 v (N + |mu|) ||v||. So the residual has the accuracy of long double where dgemm alone
+// would have gamma_n N ||v||.
+double split_step(const double* vector, int n, int bits) {
+    double largest = 0;
+    for (int i = 0; i < n; ++i) largest = std::max(largest, std::fabs(vector[i]));
+    // Too small a column to split within the doubles: none is, of a vector of length near 1.
+    if (!(largest >= 0x1p-900)) return 0;
+    return std::ldexp(1.0, std::ilogb(largest) + 1 - bits);
+}
+
+struct residual_buffers {
+    std::vector<double> high, low, high_product, low_product;
+};
+
+// The squares of rows [row_from, row_from + rows) of A V - V L, summed column by column into
+// sums, for the columns [from, from + width); false where a column cannot be split.
+bool residual_block(const spectrum_workspace& work, int n, int row_from, int rows, int from,
+                    int width, int bits, residual_buffers& buffers, long double* sums) {
+    const std::size_t cells = std::size_t(n) * width;
+    buffers.high.resize(cells);
+    buffers.low.resize(cells);
+    buffers.high_product.resize(std::size_t(rows) * width);
+    buffers.low_product.resize(std::size_t(rows) * width);
+    const double* v_block = work.vectors.data() + std::size_t(from) * n;
+    for (int c = 0; c < width; ++c) {
+        const double* vector = v_block + std::size_t(c) * n;
+        const double q = split_step(vector, n, bits);
+        if (q == 0) return false;
+        double* high = buffers.high.data() + std::size_t(c) * n;
+        double* low = buffers.low.data() + std::size_t(c) * n;
+        for (int i = 0; i < n; ++i) {
+            high[i] = std::nearbyint(vector[i] / q) * q;
+            low[i] = vector[i] - high[i];
+        }
+    }
+    const double one = 1;
+    const double zero = 0;
+    const double* a_rows = work.a.data() + row_from;  // column-major: rows of A from row_from
+    lapack().dgemm("N", "N", &rows, &width, &n, &one, a_rows, &n, buffers.high.data(), &n, &zero,
+                   buffers.high_product.data(), &rows, 1, 1);
+    lapack().dgemm("N", "N", &rows, &width, &n, &one, a_rows, &n, buffers.low.data(), &n, &zero,
+                   buffers.low_product.data(), &rows, 1, 1);
+    for (int c = 0; c < width; ++c) {
+        const long double lambda = work.values[std::size_t(from + c)];
+        const double* p1 = buffers.high_product.data() + std::size_t(c) * rows;
+        const double* p2 = buffers.low_product.data() + std::size_t(c) * rows;
+        const double* vector = v_block + std::size_t(c) * n + row_from;
+        long double column = 0;
+        for (int i = 0; i < rows; ++i) {
+            const long double r = ((long double)p1[i] + p2[i]) - lambda * vector[i];
+            column += r * r;
+        }
+        sums[c] += column;
+    }
+    return true;
+}
+
 // A's cells as doubles, or false where a cell is not covered.
-bool fill(const real_matrix& m, std::vector<double>& a) {
-    const int n = m.order();
+bool fill(int n, const matrix_cells& cell, std::vector<double>& a) {
     a.resize(std::size_t(n) * n);
     for (int i = 1; i <= n; ++i) {
         if (i % rows_between_polls == 0) poll_stop();
         for (int j = i; j <= n; ++j) {
-            const long double x = m.element(i, j);
+            const long double x = cell(i, j);
             if (!(std::fabs(x) <= 0x1p20L) || x != std::floor(x)) return false;
             a[std::size_t(j - 1) * n + (i - 1)] = double(x);
             a[std::size_t(i - 1) * n + (j - 1)] = double(x);
@@ -373,25 +589,28 @@ std::string text_of(long double x) {
     return format_real(round_to_12_decimals(x));
 }
 
-bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<std::string>& texts,
-                   spectrum_bounds* bounds) {
+bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
+                   std::vector<std::string>& texts, spectrum_bounds* bounds) {
     texts.clear();
-    const int n = m.order();
     const long double pairs = (long double)n * (n - 1) / 2;
     if (n < 2 || pairs * pairs * v > 0x1p-12L) return false;
-    if (!fill(m, work.a)) return false;
+    if (!fill(n, cell, work.a)) return false;
 
     long double row_sum_bound = 0;  // N
     long double first_sum = 0;      // S_0, exact for integers
+    double largest_cell = 0;
     for (int i = 0; i < n; ++i) {
         long double row = 0;
         for (int j = 0; j < n; ++j) {
             const long double x = work.a[std::size_t(i) * n + j];
             row += std::fabs(x);
             if (j > i) first_sum += x * x;
+            largest_cell = std::max(largest_cell, double(std::fabs(x)));
         }
         row_sum_bound = std::max(row_sum_bound, row);
     }
+    // The bits of the high part of a vector's split, below (see split_step).
+    const int split_bits = 53 - std::ilogb(std::max(1.0, largest_cell * n)) - 1;
     const long double rotations =
         2 + std::ceil(1.02L * pairs * std::log(std::max(1.0L, first_sum / 1e-20L)));
     const long double turned = 10 * v * 1.01L * row_sum_bound * rotations +
@@ -403,13 +622,16 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
     poll_stop();
     if (n <= largest_small_order) {
         if (!small_decomposition(work, n)) return false;
-    } else {
+    } else if (n < smallest_order_apart) {
         // A stop waits for the call: tens of milliseconds at the orders it serves.
         const int info = eigen_decomposition(work, n, found);
         poll_stop();
         if (info != 0 || found != n) return false;
+    } else {
+        if (!large_decomposition(work, n)) return false;
+        poll_stop();
     }
-    if (!fill(m, work.a)) return false;
+    if (!fill(n, cell, work.a)) return false;
     dgemm_call* const dgemm_ = lapack().dgemm;
 
     // Weyl pairs sorted with sorted: values out of order are not taken.
@@ -425,6 +647,7 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
     // R a block of columns at a time, so that the extra memory stays n x 64.
     long double residual_square = 0;
     work.column_residual.resize(std::size_t(n));
+    work.column_error.resize(std::size_t(n));
     const int block_columns = columns_a_block(n);
     work.block.resize(std::size_t(n) * block_columns);
     const double one = 1;
@@ -449,20 +672,68 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
             }
             continue;
         }
-        dgemm_("N", "N", &n, &width, &n, &one, work.a.data(), &n, v_block, &n, &zero,
-               work.block.data(), &n, 1, 1);
-        for (int c = 0; c < width; ++c) {
-            const long double lambda = work.values[std::size_t(from + c)];
-            const double* product = work.block.data() + std::size_t(c) * n;
-            const double* vector = v_block + std::size_t(c) * n;
-            long double column = 0;
-            for (int i = 0; i < n; ++i) {
-                const long double r = (long double)product[i] - lambda * vector[i];
-                column += r * r;
-            }
-            work.column_residual[std::size_t(from + c)] = column;
-            residual_square += column;
+        break;
+    }
+    if (n > largest_extended_product) {
+        // Blocks of rows and columns, which dgemm does well and a stop need not wait long for;
+        // shared out on every worker from the order the decomposition runs apart.
+        const int rows_a_job = n >= smallest_order_apart ? std::min(n, 256) : n;
+        const int columns_a_job = n >= smallest_order_apart ? std::min(n, 128) : block_columns;
+        const std::size_t row_blocks = std::size_t((n + rows_a_job - 1) / rows_a_job);
+        const std::size_t column_blocks = std::size_t((n + columns_a_job - 1) / columns_a_job);
+        std::fill(work.column_residual.begin(), work.column_residual.end(), 0.0L);
+        struct block_sums {
+            bool split = true;
+            int from = 0;
+            std::vector<long double> sums;
+        };
+        bool split = true;
+        const auto job = [&work, n, rows_a_job, columns_a_job, row_blocks, split_bits](
+                             std::size_t index, residual_buffers& buffers) {
+            poll_stop();
+            block_sums result;
+            const int row_from = int(index % row_blocks) * rows_a_job;
+            result.from = int(index / row_blocks) * columns_a_job;
+            const int width = std::min(columns_a_job, n - result.from);
+            result.sums.assign(std::size_t(width), 0);
+            result.split =
+                residual_block(work, n, row_from, std::min(rows_a_job, n - row_from), result.from,
+                               width, split_bits, buffers, result.sums.data());
+            return result;
+        };
+        const auto add = [&work, &split](block_sums&& block) {
+            split = split && block.split;
+            for (std::size_t c = 0; c < block.sums.size(); ++c)
+                work.column_residual[std::size_t(block.from) + c] += block.sums[c];
+        };
+        if (n >= smallest_order_apart) {
+            for_each_chunk_in_order<block_sums>(
+                row_blocks * column_blocks, 1,
+                [&job](std::size_t index, std::size_t) {
+                    residual_buffers buffers;
+                    return job(index, buffers);
+                },
+                add);
+        } else {
+            residual_buffers& buffers = thread_scratch<residual_buffers>();
+            for (std::size_t index = 0; index < row_blocks * column_blocks; ++index)
+                add(job(index, buffers));
         }
+        if (!split) return false;
+        // Each column's error bound from its split.
+        const long double gamma_n = (long double)n * u / (1 - (long double)n * u);
+        for (int c = 0; c < n; ++c) {
+            if (c % rows_between_polls == 0) poll_stop();
+            const double* vector = work.vectors.data() + std::size_t(c) * n;
+            long double length = 0;
+            for (int i = 0; i < n; ++i) length += (long double)vector[i] * vector[i];
+            const long double lambda = std::fabs((long double)work.values[std::size_t(c)]);
+            work.column_error[std::size_t(c)] =
+                1.01L * (std::sqrt((long double)n) * gamma_n * row_sum_bound *
+                             split_step(vector, n, split_bits) / 2 +
+                         4 * v * (row_sum_bound + lambda) * std::sqrt(length));
+        }
+        for (const long double column : work.column_residual) residual_square += column;
     }
     const long double gamma = (long double)n * u / (1 - (long double)n * u);
     const long double extended_gamma =
@@ -482,9 +753,12 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
             break;
         }
         const long double mu = std::fabs((long double)work.values[j]);
-        work.own_bound[j] = std::sqrt(work.column_residual[j]) * (1 + 0x1p-30L) /
-                                (std::sqrt(length) * (1 - 0x1p-30L)) +
-                            1.01L * (extended_gamma + 2 * v) * row_sum_bound + 2.02L * v * mu;
+        const long double norm = std::sqrt(length) * (1 - 0x1p-30L);
+        const long double product_error = n <= largest_extended_product
+                                              ? 1.01L * (extended_gamma + 2 * v) * row_sum_bound
+                                              : work.column_error[j] / norm;
+        work.own_bound[j] = std::sqrt(work.column_residual[j]) * (1 + 0x1p-30L) / norm +
+                            product_error + 2.02L * v * mu;
         if (!std::isfinite(work.own_bound[j])) apart = false;
         if (j > 0) {
             const long double between = ((long double)work.values[j] - work.values[j - 1]);
@@ -528,10 +802,14 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
         const long double eta = std::sqrt(defect_square) * (1 + 0x1p-30L) +
                                 1.01L * extended_gamma * vectors_norm * vectors_norm;
         if (!(eta <= 0.5L)) return false;
-        const long double residual =
-            std::sqrt(residual_square) * (1 + 0x1p-30L) +
-            1.01L * (extended_gamma + 2 * v) * row_sum_bound * vectors_norm +
-            1.01L * 2 * v * largest_value * vectors_norm;
+        long double product_error = 1.01L * (extended_gamma + 2 * v) * row_sum_bound * vectors_norm;
+        if (n > largest_extended_product) {
+            long double square = 0;
+            for (const long double e : work.column_error) square += e * e;
+            product_error = std::sqrt(square) * (1 + 0x1p-30L);
+        }
+        const long double residual = std::sqrt(residual_square) * (1 + 0x1p-30L) + product_error +
+                                     1.01L * 2 * v * largest_value * vectors_norm;
         widest = eta * (largest_value + row_sum_bound) + std::sqrt(1 + eta) * residual;
         if (!std::isfinite(widest)) return false;
         work.own_bound.assign(std::size_t(n), widest);
@@ -564,9 +842,19 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
         const long double high = value + width + slack;
         std::string text = text_of(low);
         if (text != text_of(high)) {
-            certain = false;
-            if (!bounds) break;
-            ++bounds->in_doubt;
+            if (bounds) ++bounds->in_doubt;
+            bool settled = false;
+            if (n >= smallest_order_not_waited_for) {
+                const long double own = work.own_bound[j] * (1 + 0x1p-30L);
+                const long double own_slack = (std::fabs((long double)value) + own) * 0x1p-60L;
+                text = text_of(value - own - own_slack);
+                settled = text == text_of(value + own + own_slack);
+                if (settled && bounds) ++bounds->from_eigenvalue;
+            }
+            if (!settled) {
+                certain = false;
+                if (!bounds) break;
+            }
         }
         texts.push_back(std::move(text));
     }
@@ -574,33 +862,58 @@ bool certain_texts(const real_matrix& m, spectrum_workspace& work, std::vector<s
     return certain;
 }
 
-bool certain_texts_here(const real_matrix& m, std::vector<std::string>& texts,
+bool certain_texts_here(int n, const matrix_cells& cell, std::vector<std::string>& texts,
                         spectrum_bounds* bounds) {
-    if (m.order() <= largest_kept_order)
-        return certain_texts(m, thread_scratch<spectrum_workspace>(), texts, bounds);
+    if (n <= largest_kept_order)
+        return certain_texts(n, cell, thread_scratch<spectrum_workspace>(), texts, bounds);
     // A large order's buffers are not kept for the thread's later, smaller spectra.
     spectrum_workspace work;
-    return certain_texts(m, work, texts, bounds);
+    return certain_texts(n, cell, work, texts, bounds);
+}
+
+matrix_cells cells_of(const real_matrix& m) {
+    return [&m](int i, int j) { return m.element(i, j); };
+}
+
+std::vector<std::string> texts_of(const std::vector<long double>& values) {
+    std::vector<std::string> texts;
+    texts.reserve(values.size());
+    for (const long double value : values) texts.push_back(format_real(value));
+    return texts;
 }
 
 }  // namespace
 
 bool certain_spectrum_texts(const real_matrix& m, std::vector<std::string>& texts,
                             spectrum_bounds* bounds) {
-    return certain_texts_here(m, texts, bounds);
+    return certain_texts_here(m.order(), cells_of(m), texts, bounds);
 }
 
 std::vector<std::string> spectrum_texts(const real_matrix& m) {
     std::vector<std::string> texts;
-    // Above the largest order a LAPACK call could also not be stopped in time.
-    if (m.order() >= smallest_bounded_order && m.order() <= largest_bounded_order &&
-        certain_texts_here(m, texts, nullptr))
+    const int n = m.order();
+    if (n >= smallest_bounded_order && certain_texts_here(n, cells_of(m), texts, nullptr))
         return texts;
-    if (m.order() >= 2) fallbacks.fetch_add(1, std::memory_order_relaxed);
-    texts.clear();
-    const std::vector<long double> values = m.eigenvalues();
-    texts.reserve(values.size());
-    for (const long double value : values) texts.push_back(format_real(value));
+    if (n >= 2) fallbacks.fetch_add(1, std::memory_order_relaxed);
+    return texts_of(m.eigenvalues());
+}
+
+std::vector<std::string> spectrum_texts(int n, const matrix_cells& cell) {
+    std::vector<std::string> texts;
+    if (n >= smallest_bounded_order && certain_texts_here(n, cell, texts, nullptr)) return texts;
+    if (n >= 2) fallbacks.fetch_add(1, std::memory_order_relaxed);
+    real_matrix matrix = real_matrix::zeros_until_stopped(n);
+    try {
+        for (int i = 1; i <= n; ++i) {
+            if (i % rows_between_polls == 0) poll_stop();
+            for (int j = i; j <= n; ++j) matrix.element(i, j) = cell(i, j);
+        }
+        texts = texts_of(matrix.eigenvalues());
+    } catch (...) {
+        // Giving back the cells of a large order takes longer than a stop may.
+        release_in_background(std::move(matrix));
+        throw;
+    }
     return texts;
 }
 

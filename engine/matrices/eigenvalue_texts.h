@@ -4,20 +4,29 @@
 // Jacobi routine where not.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "matrices/real_matrix.h"
 
-// The orders whose spectra spectrum_texts tries the bound for: up to 40 from Householder's
-// reduction and the QL method in double, above from LAPACK. Above them the Jacobi routine's bound
-// leaves most texts in doubt, so a decomposition would be time lost.
+// The smallest order whose spectra spectrum_texts tries the bound for: up to order 40 from
+// Householder's reduction and the QL method in double, above from LAPACK.
 constexpr int smallest_bounded_order = 2;
-constexpr int largest_bounded_order = 256;
 
 // format_real of each value of m.eigenvalues(), in that order. Polls the stop flag and throws
-// "Computing stopped"; a stop during the LAPACK call (tens of ms at order 256) waits for it.
+// "Computing stopped"; a stop during a LAPACK call waits for it up to order 256 (tens of ms),
+// and above leaves it to end on its own thread. From order 1,000, where the Jacobi routine
+// takes hours to days, a value whose text its bound leaves open but the decomposition's bound
+// settles is printed from the eigenvalue itself.
 std::vector<std::string> spectrum_texts(const real_matrix& m);
+
+// The cells (i, j), 1 <= i <= j <= n, of a symmetric matrix.
+using matrix_cells = std::function<long double(int i, int j)>;
+
+// The same for the matrix of these cells, which is only built where the Jacobi routine must
+// run: at order 5,000 its long doubles are 400 MB.
+std::vector<std::string> spectrum_texts(int n, const matrix_cells& cell);
 
 // LAPACK's values, ascending, and the two parts of the bound on the distance from each to the
 // Jacobi routine's value of the same rank; in_doubt counts the values whose text they leave open.
@@ -26,6 +35,7 @@ struct spectrum_bounds {
     long double lapack = 0;
     long double jacobi = 0;
     std::size_t in_doubt = 0;
+    std::size_t from_eigenvalue = 0;  // of those, printed from the eigenvalue itself
 };
 
 // The texts spectrum_texts gives without the Jacobi routine, or false (texts empty) where the

@@ -101,7 +101,8 @@ std::vector<spectrum_case> cases() {
     for (int n = 1; n <= 40; ++n)
         all.push_back(
             {"random " + std::to_string(n), random_graph(n, 0.5, unsigned(n)), fallback::either});
-    for (const int n : {60, 100, 150, 200})
+    // 260: from a decomposition on a thread of its own.
+    for (const int n : {60, 100, 150, 200, 260})
         all.push_back(
             {"random " + std::to_string(n), random_graph(n, 0.5, unsigned(n)), fallback::either});
     all.push_back({"sparse random 80", random_graph(80, 0.05, 7), fallback::either});
@@ -152,7 +153,7 @@ TEST(EigenvalueTexts, TextsAreTheJacobiRoutines) {
         const bool is_certain = certain_spectrum_texts(c.matrix, certain);
         const int n = c.matrix.order();
         if (n >= 2) {
-            const bool tried = n >= smallest_bounded_order && n <= largest_bounded_order;
+            const bool tried = n >= smallest_bounded_order;
             EXPECT_EQ(fell_back, tried && is_certain ? 0u : 1u);
         }
         if (c.expected == fallback::never) {
