@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "core/parallel.h"
+#include "core/tolerance.h"
 #include "extensions/extensions_steps.h"
 #include "extensions/reconstruction_prefilter.h"
 
 namespace {
-// The double 1e-12, widened: two reals closer than this are one eigenvalue.
-constexpr long double tolerance = 1e-12;
 // Pairs handed to a worker at a time: most pairs cost a few operations, a compatible one an
 // eigenvalue problem.
 constexpr std::uint64_t pairs_per_job = 256;
@@ -20,7 +19,7 @@ int count_near(const std::vector<long double>& spectrum, long double mu) {
     int count = 0;
     for (const long double lambda : spectrum) {
         poll_stop();
-        if (std::fabs(lambda - mu) < tolerance) ++count;
+        if (std::fabs(lambda - mu) < eigenvalue_tolerance) ++count;
     }
     return count;
 }

@@ -12,6 +12,7 @@
 #include "core/stop.h"
 #include "core/text_file.h"
 #include "core/texts.h"
+#include "core/tolerance.h"
 #include "extensions/extension_classes.h"
 #include "extensions/extension_graphs.h"
 #include "extensions/extensions_steps.h"
@@ -25,9 +26,6 @@ namespace {
 constexpr const char* real_number_expected = "Warning: Real number expected!";
 constexpr const char* eigenvalue_excluded = "Warning: The eigenvalue must be distinct from 0 and -1!";
 constexpr const char* eigenvalue_in_spectrum = "Warning: The graph spectrum contains given eigenvalue!";
-
-// The double 1e-12, widened: two reals closer than this are one eigenvalue.
-constexpr long double tolerance = 1e-12;
 
 void enter(int step) { enter_step(step); }
 void poll(int step) { poll_step(step); }
@@ -44,7 +42,8 @@ long double read_eigenvalue(std::istream& in) {
     in >> mu;
     if (in.fail()) throw real_number_expected;
     enter(5);
-    if (std::fabs(mu + 1) < tolerance || std::fabs(mu) < tolerance) throw eigenvalue_excluded;
+    if (std::fabs(mu + 1) < eigenvalue_tolerance || std::fabs(mu) < eigenvalue_tolerance)
+        throw eigenvalue_excluded;
     return mu;
 }
 
@@ -61,7 +60,7 @@ void log_spectrum(progress_sink* window, const real_matrix& h, long double mu) {
     enter(8);
     for (const long double lambda : spectrum) {
         poll(8);
-        if (std::fabs(mu - lambda) < tolerance) throw eigenvalue_in_spectrum;
+        if (std::fabs(mu - lambda) < eigenvalue_tolerance) throw eigenvalue_in_spectrum;
     }
 }
 

@@ -9,13 +9,11 @@
 #include "core/parallel.h"
 #include "core/stop.h"
 #include "core/texts.h"
+#include "core/tolerance.h"
 #include "extensions/reconstruction_prefilter.h"
 
 namespace {
 constexpr const char* no_input_matrix = "Warning: There is no input matrix!";
-
-// The double 1e-12, widened: two reals closer than this are one eigenvalue.
-constexpr long double tolerance = 1e-12;
 
 using traits = std::istream::traits_type;
 
@@ -77,7 +75,7 @@ bool passes(real_matrix& bordered, int t, std::uint64_t value, long double mu) {
         bordered.element(t + 1, m) = static_cast<long double>((value >> (m - 1)) & 1);
     for (const long double lambda : bordered.eigenvalues()) {
         poll_stop();
-        if (std::fabs(mu - lambda) < tolerance) return true;
+        if (std::fabs(mu - lambda) < eigenvalue_tolerance) return true;
     }
     return false;
 }
@@ -160,7 +158,7 @@ void search_every_counter(const real_matrix& h, long double mu, good_vector_list
         }
         for (const long double lambda : bordered.eigenvalues()) {
             poll_stop();
-            if (std::fabs(mu - lambda) < tolerance) {
+            if (std::fabs(mu - lambda) < eigenvalue_tolerance) {
                 found.push_back(counter);
                 break;
             }

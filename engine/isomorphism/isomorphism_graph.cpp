@@ -4,119 +4,12 @@
 #include <charconv>
 #include <string>
 
+#include "core/lexing.h"
 #include "core/stop.h"
-#include "core/texts.h"
 #include "core/thread_scratch.h"
+#include "isomorphism/graph_record.h"
 
 namespace {
-
-constexpr const char* identifier_expected = "Warning: The graph identifier expected!";
-
-// One character at a time straight from the buffer. Running into the end of the input marks
-// the stream as ended: that state is how the caller tells the end of the list from a bad
-// record.
-class char_source {
-  public:
-    static constexpr int end = std::char_traits<char>::eof();
-
-    explicit char_source(std::istream& in) : in_(in), buffer_(in.rdbuf()) {}
-
-    int next() {
-        const int c = buffer_ ? buffer_->sbumpc() : end;
-        if (c == end) in_.setstate(std::ios::eofbit);
-        return c;
-    }
-
-    int next_non_white() {
-        for (;;) {
-            const int c = next();
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return c;
-        }
-    }
-
-  private:
-    std::istream& in_;
-    std::streambuf* buffer_;
-};
-
-[[noreturn]] void illegal() {
-    throw texts::illegal_entries;
-}
-
-// Everything after the number up to the first "0" is skipped, whatever it is.
-void skip_to_matrix(char_source& source) {
-    for (;;) {
-        poll_stop();
-        const int c = source.next();
-        if (c == char_source::end) illegal();
-        if (c == '0') return;
-    }
-}
-
-// Scratch of the reader, one per thread, so that a record takes no memory but its own rows and
-// lists, each at its final size.
-struct reader_scratch {
-    std::vector<char> bits;
-    std::vector<int> ones;
-};
-
-reader_scratch& scratch() { return thread_scratch<reader_scratch>(); }
-
-bit_row row_of(const std::vector<char>& bits) {
-    bit_row row;
-    row.reserve(int(bits.size()));
-    for (const char bit : bits) row.push_back(bit != 0);
-    return row;
-}
-
-// Row 1 starts with the "0" already taken and ends with its line (or the input). It is read
-// whole before the record is built, because its length is the order.
-void read_first_row(char_source& source, isomorphism_graph& graph) {
-    std::vector<char>& bits = scratch().bits;
-    std::vector<int>& ones = scratch().ones;
-    bits.assign(1, 0);
-    ones.clear();
-    for (;;) {
-        poll_stop();
-        const int c = source.next();
-        if (c == char_source::end || c == '\n') break;
-        if (c == '1') {
-            ones.push_back(int(bits.size()));
-            bits.push_back(1);
-        } else if (c == '0') {
-            bits.push_back(0);
-        } else if (c != ' ' && c != '\t') {
-            illegal();
-        }
-    }
-    add_row(graph, int(bits.size()));
-    graph.adjacency.back() = row_of(bits);
-    graph.neighbours.back() = ones;
-}
-
-// Rows 2 to n in free layout; the lower triangle must mirror the upper one. Each neighbour list
-// is gathered in the scratch list and copied out at its final size (a failed record is
-// discarded, so its lists need not be complete).
-void read_later_rows(char_source& source, isomorphism_graph& graph) {
-    const int n = graph.adjacency.front().size();
-    std::vector<int>& ones = scratch().ones;
-    for (int i = 2; i <= n; ++i) {
-        add_row(graph, n);
-        bit_row& row = graph.adjacency.back();
-        row.reserve(n);
-        ones.clear();
-        for (int j = 1; j <= n; ++j) {
-            poll_stop();
-            const int c = source.next_non_white();
-            if (c == char_source::end) illegal();
-            const bool bit = c == '1';
-            if (bit) ones.push_back(j - 1);
-            row.push_back(bit);
-            if (j < i && bit != graph.adjacency[std::size_t(j - 1)][i - 1]) illegal();
-        }
-        graph.neighbours.back() = ones;
-    }
-}
 
 void write_int(std::ostream& out, int value) {
     char text[16];
@@ -172,12 +65,15 @@ void add_row(isomorphism_graph& graph, int order) {
 std::istream& read_isomorphism_graph(std::istream& in, isomorphism_graph& graph) {
     graph.adjacency.clear();
     graph.neighbours.clear();
-    in >> graph.id;
-    if (in.fail()) throw identifier_expected;
-    char_source source(in);
-    skip_to_matrix(source);
-    read_first_row(source, graph);
-    read_later_rows(source, graph);
+    stream_text text(in.rdbuf(), &in);
+    if (reads_as_classic(in)) {
+        graph.id = read_id(text);
+    } else {
+        // The number as the stream's own locale and flags have it; the matrix knows no locale.
+        in >> graph.id;
+        if (in.fail()) throw identifier_expected;
+    }
+    read_record_matrix(text, graph, thread_scratch<record_scratch>());
     return in;
 }
 

@@ -401,6 +401,85 @@ TEST_P(GraphList, StreamsOfTheirOwnKind) {
     }
 }
 
+// A record of order n whose row 1 is joined to every later vertex, in the written form.
+std::string star_record(int n) {
+    return iso_test::record_text(1, iso_test::star(n));
+}
+
+// One record through every path that reads one: the stream reader on its own, and the list
+// reader in blocks of every size and one record at a time for a stream of its own locale. The
+// paths share one reader, so a fault in what each of them hands it shows as a difference here;
+// a stream of its own locale reads the number with its own `>>`, against which the classic
+// reading of it is checked.
+TEST_P(GraphList, EveryPathReadsARecordAlike) {
+    const struct {
+        const char* name;
+        std::string text;
+        const char* failure;
+    } cases[] = {
+        {"plus sign", "+3 0 1\n1 0\n", no_failure},
+        {"least int", "-2147483648 0\n", no_failure},
+        {"greatest int", "2147483647 0\n", no_failure},
+        {"past int", "2147483648 0\n", identifier_expected},
+        {"sign apart from its digits", "- 1 0\n", identifier_expected},
+        {"two signs", "--1 0\n", identifier_expected},
+        {"least int less one", "-2147483649 0\n", identifier_expected},
+        {"past long", "99999999999999999999999 0\n", identifier_expected},
+        {"minus zero", "-0 0\n", no_failure},
+        {"leading zeros", "00000000000000000000000000009 0\n", no_failure},
+        {"letters after the digits", "12abc0 1\n1 0\n", no_failure},
+        {"hexadecimal form", "0x1 0 1\n1 0\n", no_failure},
+        {"decimal point", "5.5 0 1\n1 0\n", no_failure},
+        {"a letter", "x 0\n", identifier_expected},
+        {"number alone", "5", illegal_entries},
+        {"no 0 after the number", "5 abc\n", illegal_entries},
+        {"byte 255 in the skipped text",
+         "5 \xff"
+         "0 1\n1 0\n",
+         no_failure},
+        {"byte 255 as a 0 entry", "5 0 1 0\n1 0 1\n\xff 1 0\n", no_failure},
+        {"byte 255 in row 1", "5 0 \xff\n0 0\n", illegal_entries},
+        {"vertical tab in row 1", "5 0\v1\n1 0\n", illegal_entries},
+        {"vertical tab and form feed between later entries", "5 0 1\n\v1\f0\n", no_failure},
+        {"loop on a later row", "5 0 1\n1 1\n", no_failure},
+        {"asymmetric", "5 0 1\n0 0\n", illegal_entries},
+        {"last entry missing", "5 0 1 1\n1 0 1\n1 1", illegal_entries},
+        {"row 1 of 32 entries", star_record(32), no_failure},
+        {"row 1 of 33 entries", star_record(33), no_failure},
+        {"row 1 of 65 entries", star_record(65), no_failure},
+        {"row 1 of 65 entries, the last entry missing",
+         star_record(65).substr(0, star_record(65).size() - 3), illegal_entries},
+    };
+    const auto own_locale = [](std::istream& in) {
+        in.imbue(std::locale(std::locale::classic(), new std::numpunct<char>));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream alone(c.text);
+        isomorphism_graph graph;
+        outcome expected;
+        expected.failure = thrown_text([&] { read_isomorphism_graph(alone, graph); });
+        EXPECT_EQ(expected.failure, c.failure);
+        if (expected.failure == no_failure) expected.graphs.push_back(graph);
+        for (const std::size_t block : block_sizes) {
+            SCOPED_TRACE("block of " + std::to_string(block) + " bytes");
+            std::istringstream in(c.text);
+            expect_same(read_in_blocks(in, block), expected);
+        }
+        SCOPED_TRACE("own locale");
+        std::istringstream list_in(c.text);
+        own_locale(list_in);
+        expect_same(read_in_blocks(list_in, 4), expected);
+        std::istringstream alone_in(c.text);
+        own_locale(alone_in);
+        isomorphism_graph own;
+        EXPECT_EQ(thrown_text([&] { read_isomorphism_graph(alone_in, own); }), c.failure);
+        if (expected.failure == no_failure) {
+            EXPECT_TRUE(own == graph);
+        }
+    }
+}
+
 // The parts of the list go through the caller's work where they were read, records longer than
 // a block and streams read one record at a time included, and reach the caller in list order;
 // before a bad record's text is thrown, the graphs taken are those that come before it.
