@@ -52,6 +52,16 @@ cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$here/build" -j "$jobs"
 (cd "$here/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
+# The tests of the spectra and of what is built on them once more with the engine's x87 paths
+# switched off, as on a machine whose long double is another format.
+plain_tests=(jacobi_test real_matrix_test eigenvalue_texts_test real_format_test
+             isomorphism_classes_test extensions_test extensions_pipeline_test extensions_theory_test)
+cmake -S "$here" -B "$here/build-plain" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVREL_X87=OFF \
+      -DKAVREL_SHELL=OFF -DKAVREL_BENCH=OFF
+cmake --build "$here/build-plain" -j "$jobs" --target "${plain_tests[@]}"
+(cd "$here/build-plain" &&
+ ctest --output-on-failure -j "$jobs" -L "^($(IFS='|'; echo "${plain_tests[*]}"))\$")
+
 # The engine tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S "$here" -B "$here/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKAVREL_SANITIZE=ON -DKAVREL_SHELL=OFF -DKAVREL_BENCH=OFF

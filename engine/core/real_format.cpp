@@ -10,6 +10,8 @@
 #include <locale>
 #include <sstream>
 
+#include "core/x87.h"
+
 namespace {
 template <typename Real>
 std::string general_6(Real value) {
@@ -33,6 +35,9 @@ bool is_six_digit_tie(double x) {
     if (digits.size() < 7 || digits[6] != '5') return false;
     return digits.find_first_not_of('0', 7) == std::string::npos;
 }
+
+// Where a long double need not hold a 64-bit mantissa, printf alone gives its digits.
+#if KAVREL_X87_EXTENDED && defined(__SIZEOF_INT128__)
 // printf's "%.6Lg" worked out on integers for 0 and for the values it writes in fixed notation
 // (a decimal exponent from -4 to 5 after rounding to six digits), which are nearly all that
 // spectra hold; false for the others. The value is m 2^-s with m < 2^64 and 44 <= s <= 80, so
@@ -86,11 +91,14 @@ bool fixed_general_6(long double value, std::string& text) {
     }
     return true;
 }
+#endif
 }  // namespace
 
 std::string format_real(long double value) {
+#if KAVREL_X87_EXTENDED && defined(__SIZEOF_INT128__)
     std::string text;
     if (fixed_general_6(value, text)) return text;
+#endif
     // The stream formats through "%.*Lg" in the C locale; so does this, without its machinery.
     static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
     if (c_locale) {

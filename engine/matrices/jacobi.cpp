@@ -1,19 +1,22 @@
 #include "matrices/jacobi.h"
 
 #include <algorithm>
-#include <cfloat>
+#include <atomic>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/parallel.h"
 #include "core/stop.h"
 #include "core/thread_scratch.h"
+#include "core/x87.h"
+#include "matrices/jacobi_paths.h"
+
+#if KAVREL_X87_EXTENDED && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -124,11 +127,6 @@ void plain_jacobi(const std::vector<long double>& cells, int n, std::vector<long
     }
 }
 
-// The shadow is searched in blocks of this many cells: a first pass gives the sum, the largest
-// magnitude and each block's largest, and only the blocks holding the largest are searched
-// again for its first cell.
-constexpr std::size_t block_cells = 8;
-
 // Scratch of the routine, one per thread, so that a spectrum allocates nothing once the thread
 // has seen its order. The shadowed form holds each cell x above the diagonal as the double
 // nearest to it, the shadow, and the rest x - shadow, which is exact in long double and fits a
@@ -148,7 +146,17 @@ struct jacobi_workspace {
     int n = 0;
 };
 
-jacobi_workspace& workspace() { return thread_scratch<jacobi_workspace>(); }
+jacobi_workspace& workspace() {
+    return thread_scratch<jacobi_workspace>();
+}
+
+using jacobi_detail::fallback;
+
+#if KAVREL_X87_EXTENDED
+// The shadow is searched in blocks of this many cells: a first pass gives the sum, the largest
+// magnitude and each block's largest, and only the blocks holding the largest are searched
+// again for its first cell.
+constexpr std::size_t block_cells = 8;
 
 void prepare(jacobi_workspace& work, int n) {
     if (work.n == n) return;
@@ -207,14 +215,9 @@ long double cell_value(const jacobi_workspace& work, std::size_t k) {
 void set_cell(jacobi_workspace& work, std::size_t k, long double x) {
     double& nearest = work.shadow[k];
     double& rest = work.rest[k];
-#if defined(__x86_64__) || defined(__i386__)
     // Straight from the x87 registers: the compiler would pass the double through the stack.
     // The rest is x less the double as stored.
     asm("fstl %0\n\tfsubl %0\n\tfstpl %1" : "=m"(nearest), "=m"(rest) : "t"(x) : "st");
-#else
-    nearest = double(x);
-    rest = double(x - nearest);
-#endif
 }
 
 // The plain scan's sum: the same squares added in the same order, row by row.
@@ -230,9 +233,6 @@ long double ordered_sum(const jacobi_workspace& work) {
 // The x87 underflow flag: set by a result too small for its format that was rounded, so by
 // any rest that did not fit its double. Clearing it touches only the x87's sticky flags, which
 // nothing in the program reads.
-#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
-constexpr bool shadow_splits_exactly = true;
-
 void clear_x87_flags() {
     asm volatile("fnclex" ::: "memory");
 }
@@ -242,16 +242,6 @@ bool x87_underflowed() {
     asm volatile("fnstsw %0" : "=am"(status)::"memory");
     return status & 0x10;
 }
-#else
-// Without the x87's extended format a long double need not be a double plus a double.
-constexpr bool shadow_splits_exactly = false;
-
-void clear_x87_flags() {}
-
-bool x87_underflowed() {
-    return true;
-}
-#endif
 
 // The sum of squares (in any order) and the largest magnitude of d[0, m), m a multiple of
 // block_cells; block_largest[b] receives the largest magnitude of block b.
@@ -405,15 +395,16 @@ shadow_scan rotate_and_scan(jacobi_workspace& work, int n, int p, int q) {
 // the sum of all squares) keep every square and sum well inside the range of a double. So do
 // orders whose shadow would add much memory to a matrix that takes minutes anyway.
 constexpr long double largest_shadowed_entry = 0x1p200L;
-constexpr double largest_shadowed_sum = 0x1p900;
+[[maybe_unused]] constexpr double largest_shadowed_sum = 0x1p900;
 constexpr int largest_shadowed_order = 2048;
 
-bool shadowable(const std::vector<long double>& cells, int n) {
-    if (!shadow_splits_exactly || n > largest_shadowed_order) return false;
+fallback shadowable(const std::vector<long double>& cells, int n) {
+    if (n > largest_shadowed_order) return fallback::large_order;
     for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j)
-            if (!(std::fabs(cells[std::size_t(i) * n + j]) <= largest_shadowed_entry)) return false;
-    return true;
+            if (!(std::fabs(cells[std::size_t(i) * n + j]) <= largest_shadowed_entry))
+                return fallback::large_entry;
+    return fallback::none;
 }
 
 // An interval close to deciding a comparison the wrong way: its exact sum is formed at once,
@@ -425,11 +416,10 @@ bool near_a_decision(const bounded_sum& next, const bounded_sum& prev) {
 
 // The plain routine's rotations, pivots and stop, with its scan replaced by the shadow's and
 // its sums formed only where a comparison needs them. Leaves the diagonal in work.diagonal and
-// returns true, or returns false for a matrix that the plain routine must take: one with entries
-// out of range or a cell too close to the smallest doubles to split, or (rarely) one whose
-// comparison needs the exact sum of a matrix already turned.
-bool shadowed_jacobi(const std::vector<long double>& cells, int n, jacobi_workspace& work) {
-    if (!shadowable(cells, n)) return false;
+// returns fallback::none, or returns why the plain routine must take the matrix: entries or an
+// order out of range, or a cell too close to the smallest doubles to split.
+fallback shadowed_jacobi(const std::vector<long double>& cells, int n, jacobi_workspace& work) {
+    if (const fallback range = shadowable(cells, n); range != fallback::none) return range;
     prepare(work, n);
     clear_x87_flags();
     for (std::size_t k = 0; k < work.cells; ++k)
@@ -443,30 +433,29 @@ bool shadowed_jacobi(const std::vector<long double>& cells, int n, jacobi_worksp
     for (;;) {
         poll_stop();
         const shadow_scan next_scan = rotate_and_scan(work, n, p, q);
-        if (!(next_scan.sum <= largest_shadowed_sum)) return false;
+        assert(next_scan.sum <= largest_shadowed_sum &&
+               "rotations keep the sum of all squares, below 2^422 for entries up to 2^200");
         bounded_sum next = around(next_scan.sum, m);
-        // The plain stop test: not decreasing, or the sum before this rotation below 1e-20.
+        // The plain stop test: the sum before this rotation below 1e-20, or not decreasing.
+        // Either ends the loop with the same cells, so the first to decide is enough.
+        assert((prev.high < small_sum || prev.low >= small_sum) &&
+               "an exact sum has one end; near_a_decision makes exact every sum near 1e-20");
+        if (prev.high < small_sum) break;
         bool decreasing;
         if (next.high < prev.low) {
             decreasing = true;
         } else if (next.low >= prev.high) {
             decreasing = false;
         } else {
-            if (!prev.exact) return false;
+            // A rotation takes its pivot's square, at least 1/m of the sum, off the sum, give or
+            // take 2^-58 of it. A sum left inexact is above 2e-20, where each interval is within
+            // (m + 3) 2^-49 of the exact sum, so the two are apart while (m + 3) 2^-48 < 1/m:
+            // up to 2^23 cells, and order 2048 has 2^21.
+            assert(prev.exact && "the intervals of a sum left inexact and the next one are apart");
             next = exactly(ordered_sum(work));
             decreasing = next.low < prev.low;
         }
         if (!decreasing) break;
-        bool small;
-        if (prev.high < small_sum) {
-            small = true;
-        } else if (prev.low >= small_sum) {
-            small = false;
-        } else {
-            if (!prev.exact) return false;
-            small = prev.low < small_sum;
-        }
-        if (small) break;
         if (!next.exact && near_a_decision(next, prev)) next = exactly(ordered_sum(work));
         prev = next;
         p = next_scan.p;
@@ -474,19 +463,15 @@ bool shadowed_jacobi(const std::vector<long double>& cells, int n, jacobi_worksp
     }
     // A rest that did not fit its double (or a long double result below the normal range)
     // leaves the rotations in doubt; the plain routine starts over.
-    return !x87_underflowed();
+    return x87_underflowed() ? fallback::underflow : fallback::none;
 }
+#endif
 
-}  // namespace
+std::atomic<std::size_t> fallback_counts[jacobi_detail::fallback_reasons];
 
-void jacobi_diagonal(const std::vector<long double>& cells, int n,
-                     std::vector<long double>& diagonal) {
-    jacobi_workspace& work = workspace();
-    diagonal.clear();
-    if (shadowed_jacobi(cells, n, work)) {
-        diagonal.assign(work.diagonal.begin(), work.diagonal.end());
-        return;
-    }
+// The plain routine's diagonal, from the thread's working copy.
+void plain_diagonal(const std::vector<long double>& cells, int n, jacobi_workspace& work,
+                    std::vector<long double>& diagonal) {
     try {
         plain_jacobi(cells, n, work.a);
     } catch (...) {
@@ -497,3 +482,44 @@ void jacobi_diagonal(const std::vector<long double>& cells, int n,
     }
     for (int i = 0; i < n; ++i) diagonal.push_back(work.a[std::size_t(i) * n + i]);
 }
+
+}  // namespace
+
+void jacobi_diagonal(const std::vector<long double>& cells, int n,
+                     std::vector<long double>& diagonal) {
+    jacobi_workspace& work = workspace();
+    diagonal.clear();
+#if KAVREL_X87_EXTENDED
+    const fallback reason = shadowed_jacobi(cells, n, work);
+    if (reason == fallback::none) {
+        diagonal.assign(work.diagonal.begin(), work.diagonal.end());
+        return;
+    }
+    fallback_counts[int(reason)].fetch_add(1, std::memory_order_relaxed);
+#endif
+    plain_diagonal(cells, n, work, diagonal);
+}
+
+namespace jacobi_detail {
+fallback run_path(path way, const std::vector<long double>& cells, int n,
+                  std::vector<long double>& diagonal) {
+    jacobi_workspace& work = workspace();
+    diagonal.clear();
+    if (way == path::plain) {
+        plain_diagonal(cells, n, work, diagonal);
+        return fallback::none;
+    }
+#if KAVREL_X87_EXTENDED
+    const fallback reason = shadowed_jacobi(cells, n, work);
+    if (reason == fallback::none) diagonal.assign(work.diagonal.begin(), work.diagonal.end());
+    return reason;
+#else
+    assert(!"the shadowed path is not built");
+    return fallback::none;
+#endif
+}
+
+std::size_t fallbacks(fallback reason) {
+    return fallback_counts[int(reason)].load(std::memory_order_relaxed);
+}
+}  // namespace jacobi_detail

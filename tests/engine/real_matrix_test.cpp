@@ -296,8 +296,7 @@ TEST(Eigenvalues, SameBitsOnStructuredMatrices) {
 
 // Matrices at the edges of the fast routine's double shadow: cells that one double cannot
 // tell apart, cells whose squares leave the range of doubles, entries about the size where the
-// plain routine takes over, sums that stop near 1e-20, and large entries whose sums stall in
-// rounding noise (where the exact sum of a matrix already turned would be needed).
+// plain routine takes over, sums that stop near 1e-20, and large entries.
 TEST(Eigenvalues, SameBitsAtTheEdgesOfTheShadow) {
     using entry = long double (*)(std::mt19937_64&, bool diagonal);
     static const struct {
