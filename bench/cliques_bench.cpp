@@ -16,11 +16,9 @@
 #include <string>
 
 #include "cliques/cliques.h"
+#include "cliques_reference.h"
 #include "core/parallel.h"
 #include "counting_buffer.h"
-#ifdef KAVREL_CLIQUES_REFERENCE
-#include "reference/cliques_reference.h"
-#endif
 
 namespace {
 
@@ -135,14 +133,12 @@ void BM_Entry(benchmark::State& state) {
     run_entry(state, compute_maximal_cliques);
 }
 
-#ifdef KAVREL_CLIQUES_REFERENCE
 void BM_ReferenceLines(benchmark::State& state) {
     run_lines(state, reference::maximal_cliques);
 }
 void BM_ReferenceEntry(benchmark::State& state) {
     run_entry(state, reference::compute_maximal_cliques);
 }
-#endif
 
 // G(n, p) for n = 30..150 and p = 0.25..0.9, p in per mille; the denser large graphs have
 // hundreds of millions of cliques and are left out. G(150, 0.7) is the cliques tab's case.
@@ -176,8 +172,6 @@ BENCHMARK(BM_Sink)->Apply(random_graphs_by_workers)->Unit(benchmark::kMillisecon
 // Like an extendability graph of a large case: 84 vertices, density 0.87, into a sink.
 BENCHMARK(BM_Sink)->Args({84, 870, 1})->Args({84, 870, 8})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Entry)->Apply(entry_graphs_by_workers)->Unit(benchmark::kMillisecond);
-#ifdef KAVREL_CLIQUES_REFERENCE
 BENCHMARK(BM_ReferenceLines)->Apply(random_graphs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceLines)->Args({84, 870})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceEntry)->Apply(entry_graphs)->Unit(benchmark::kMillisecond);
-#endif

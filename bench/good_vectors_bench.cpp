@@ -22,10 +22,8 @@
 #include "extensions/extensions.h"
 #include "extensions/extensions_steps.h"
 #include "extensions/good_vectors.h"
+#include "good_vectors_reference.h"
 #include "matrices/real_matrix.h"
-#ifdef KAVREL_BENCH_REFERENCE
-#include "reference/good_vectors_reference.h"
-#endif
 
 namespace {
 struct star_complement_input {
@@ -216,7 +214,6 @@ void eigenvalue_stop_latency(benchmark::State& state) {
     state.counters["worst_ms"] = worst;
 }
 
-#ifdef KAVREL_BENCH_REFERENCE
 // Against the plain search: the same list, hence the same goodvert.txt. Stars below K1,20
 // have no good vector for 2, so K1,10 and some isolated vertices for 1 (t = 17 to 19,
 // hundreds of good vectors) stand in for them.
@@ -256,7 +253,6 @@ void reference_compatibility_test(benchmark::State& state, const char* name) {
 BENCHMARK_CAPTURE(reference_compatibility_test, k8, "k8.txt")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(reference_compatibility_test, c3_c5, "c3_c5.txt")->Unit(benchmark::kMillisecond);
 BENCHMARK(same_as_reference)->DenseRange(17, 19)->Iterations(1)->Unit(benchmark::kSecond);
-#endif
 
 BENCHMARK_CAPTURE(good_vector_search, k1_22, "k1_22.txt")
     ->Arg(8)

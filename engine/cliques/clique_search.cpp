@@ -205,7 +205,9 @@ void search_on_every_core(const clique_graph& g, clique_sink& out) {
     // Deeper splits give smaller subtrees, so fewer sets wait for their turn (G(84, 0.87):
     // 48 MiB at 2/5 of the order, 540 MiB at 1/3), at the cost of a longer search here.
     const int split = g.order * 2 / 5;
-    const std::size_t words = std::size_t(Words ? Words : g.words);
+    // Read from the graph even where Words fixes it, so that the lambdas below capture it alike
+    // for every Words.
+    const std::size_t words = std::size_t(g.words);
     std::atomic<bool> abandon{false};
     // Before the pipeline, whose workers use them until it is gone.
     auto search_below = [&g, split, words](const std::vector<word>& roots,

@@ -15,6 +15,7 @@
 #include "core/tolerance.h"
 #include "extensions/extension_classes.h"
 #include "extensions/extension_graphs.h"
+#include "extensions/extensions_files.h"
 #include "extensions/extensions_steps.h"
 #include "extensions/good_vectors.h"
 #include "isomorphism/isomorphism_classes.h"
@@ -29,6 +30,7 @@ constexpr const char* eigenvalue_in_spectrum = "Warning: The graph spectrum cont
 
 void enter(int step) { enter_step(step); }
 void poll(int step) { poll_step(step); }
+}  // namespace
 
 void open_input(text_input_file& in, const char* path) {
     in.imbue(std::locale::classic());
@@ -76,6 +78,7 @@ void write_good_vectors(const char* path, const good_vector_list& good_vectors) 
     close_output(out);
 }
 
+namespace {
 [[noreturn]] void unexpected_end(const char* max_ext) {
     raise_built_text(std::string("Unexpected end of file '") + max_ext + "'");
 }
@@ -118,6 +121,7 @@ bool copy_good_set(std::istream& in, std::ostream& out, const char* max_ext, int
     skip_past(']', in, max_ext);
     return true;
 }
+}  // namespace
 
 // Step 24, in one forward pass over the maximal extensions file. The good sets file is opened
 // afresh: it may share its name with another output, which must not leave stale lines in it.
@@ -131,7 +135,6 @@ void write_good_sets(const char* max_ext, const char* good_sets, int t) {
     }
     close_output(out);
 }
-}  // namespace
 
 void compute_maximal_extensions(progress_sink* window, const char* input, const char* good_vert,
                                 const char* e_graph, const char* good_sets, const char* max_ext) {

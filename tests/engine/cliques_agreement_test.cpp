@@ -1,4 +1,4 @@
-// The maximal cliques stage against the counter-based search it replaced, kept in the tests as
+// The maximal cliques stage against the counter-based search it replaced, kept as the baseline
 // reference::maximal_cliques: the same bytes, the same failure texts, the same lines before a
 // stop.
 #include <gtest/gtest.h>
@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "cliques/cliques.h"
+#include "cliques_reference.h"
 #include "core/parallel.h"
 #include "core/stop.h"
 #include "core/texts.h"
-#include "reference/cliques_reference.h"
 #include "test_support.h"
 
 namespace {

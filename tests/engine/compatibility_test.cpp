@@ -14,7 +14,7 @@
 #include "core/texts.h"
 #include "extensions/extensions_steps.h"
 #include "extensions/good_vectors.h"
-#include "reference/good_vectors_reference.h"
+#include "good_vectors_reference.h"
 #include "test_support.h"
 
 namespace {

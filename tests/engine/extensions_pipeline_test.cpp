@@ -17,7 +17,7 @@
 #include "core/stop.h"
 #include "extensions/extensions.h"
 #include "extensions/extensions_steps.h"
-#include "reference/extensions_reference.h"
+#include "extensions_reference.h"
 #include "test_support.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "core/stop.h"
 #include "core/texts.h"
 #include "exact_multiplicity.h"
-#include "reference/good_vectors_reference.h"
+#include "good_vectors_reference.h"
 #include "test_support.h"
 
 namespace {

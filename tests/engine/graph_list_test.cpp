@@ -22,7 +22,7 @@
 #include "core/text_file.h"
 #include "isomorphism/canonical_form.h"
 #include "isomorphism_helpers.h"
-#include "reference/isomorphism_reference.h"
+#include "isomorphism_reference.h"
 #include "test_support.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "isomorphism/class_builder.h"
 #include "isomorphism/isomorphism_classes.h"
 #include "isomorphism_helpers.h"
-#include "reference/isomorphism_reference.h"
+#include "isomorphism_reference.h"
 #include "test_support.h"
 
 namespace {

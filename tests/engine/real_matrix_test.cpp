@@ -459,7 +459,9 @@ TEST(RealMatrix, Equality) {
     EXPECT_FALSE(with_nan == with_nan);
     b = a;
     EXPECT_TRUE(a == b);
-    b = b;
+    // Assigned to itself, through a reference the compiler does not see through.
+    const real_matrix& itself = b;
+    b = itself;
     EXPECT_TRUE(a == b);
 }
 

@@ -1,22 +1,21 @@
-#include "reference/extensions_reference.h"
+// Frozen: taken at b13446e from engine/extensions/extensions.cpp and extension_graphs.cpp;
+// extensions_reference.h says what it is the baseline of.
+#include "extensions_reference.h"
 
-#include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <locale>
 #include <string>
 
+#include "cliques_reference.h"
 #include "core/failure.h"
 #include "core/output_file.h"
-#include "core/real_format.h"
-#include "core/stop.h"
 #include "core/text_file.h"
 #include "core/texts.h"
+#include "extensions/extensions_files.h"
 #include "extensions/extensions_steps.h"
+#include "good_vectors_reference.h"
+#include "isomorphism_reference.h"
 #include "matrices/int_matrix.h"
-#include "reference/cliques_reference.h"
-#include "reference/good_vectors_reference.h"
-#include "reference/isomorphism_reference.h"
 
 namespace reference {
 namespace {
@@ -24,115 +23,10 @@ namespace {
 constexpr const char* cliques_file = "workspace/extensions/cliques.txt";
 constexpr const char* graphs_file = "maxexts.tmp";
 
-constexpr const char* real_number_expected = "Warning: Real number expected!";
-constexpr const char* eigenvalue_excluded = "Warning: The eigenvalue must be distinct from 0 and -1!";
-constexpr const char* eigenvalue_in_spectrum = "Warning: The graph spectrum contains given eigenvalue!";
-
-// The double 1e-12, widened: two reals closer than this are one eigenvalue.
-constexpr long double tolerance = 1e-12;
-
-void enter(int step) { enter_step(step); }
-void poll(int step) { poll_step(step); }
-
-void open_input(text_input_file& in, const char* path) {
-    in.imbue(std::locale::classic());
-    in.open(path);
+void enter(int step) {
+    enter_step(step);
 }
 
-// Steps 4 and 5: the eigenvalue follows the matrix; it may end the file.
-long double read_eigenvalue(std::istream& in) {
-    enter(4);
-    long double mu;
-    in >> mu;
-    if (in.fail()) throw real_number_expected;
-    enter(5);
-    if (std::fabs(mu + 1) < tolerance || std::fabs(mu) < tolerance) throw eigenvalue_excluded;
-    return mu;
-}
-
-// Steps 6 to 8: every eigenvalue of H is logged before any of them is compared with mu.
-void log_spectrum(progress_sink* window, const real_matrix& h, long double mu) {
-    enter(6);
-    window->append_line("The star complement spectrum is");
-    enter(7);
-    const std::vector<long double> spectrum = h.eigenvalues();
-    for (const long double lambda : spectrum) {
-        poll(7);
-        window->append_line(format_log_real(double(lambda)));
-    }
-    enter(8);
-    for (const long double lambda : spectrum) {
-        poll(8);
-        if (std::fabs(mu - lambda) < tolerance) throw eigenvalue_in_spectrum;
-    }
-}
-
-// Step 10: one line per good vector, its entries separated by one blank.
-void write_good_vectors(const char* path, const good_vector_list& good_vectors) {
-    enter(10);
-    std::ofstream out = open_output(path);
-    for (const good_vector& vector : good_vectors)
-        for (std::size_t j = 0; j < vector.size(); ++j) {
-            poll(10);
-            out << vector[j] << (j + 1 < vector.size() ? ' ' : '\n');
-        }
-    close_output(out);
-}
-
-[[noreturn]] void unexpected_end(const char* max_ext) {
-    raise_built_text(std::string("Unexpected end of file '") + max_ext + "'");
-}
-
-// One class block of the maximal extensions file, from its number on: the first t entries of
-// every added vertex's row. False at the end of the file.
-bool copy_good_set(std::istream& in, std::ostream& out, const char* max_ext, int t) {
-    skip_past('\n', in, max_ext);
-    unsigned g;
-    in >> g;
-    if (in.eof()) return false;
-    out << g << "\n\n";
-    skip_past('0', in, max_ext);
-    // The order of the representative is the number of entries of its first row.
-    int n = 1;
-    for (;;) {
-        poll(24);
-        const auto c = in.get();
-        if (std::istream::traits_type::eq_int_type(c, std::istream::traits_type::eof()))
-            unexpected_end(max_ext);
-        if (c == '\n') break;
-        if (c == '0' || c == '1') ++n;
-    }
-    for (int row = 2; row <= t; ++row) {
-        poll(24);
-        skip_past('\n', in, max_ext);
-    }
-    for (int added = t + 1; added <= n; ++added) {
-        for (int j = 1; j <= t; ++j) {
-            poll(24);
-            unsigned entry;
-            in >> entry;
-            out << entry;
-            if (j < t) out << ' ';
-        }
-        out << '\n';
-        skip_past('\n', in, max_ext);
-    }
-    out << '\n';
-    skip_past(']', in, max_ext);
-    return true;
-}
-
-// Step 24, in one forward pass over the maximal extensions file.
-void write_good_sets(const char* max_ext, const char* good_sets, int t) {
-    enter(24);
-    text_input_file in;
-    open_input(in, max_ext);
-    std::ofstream out = open_output(good_sets);
-    out << "The good sets are:\n\n";
-    while (copy_good_set(in, out, max_ext, t)) {
-    }
-    close_output(out);
-}
 // The star complement (block a) with one new vertex per member, in the members' order. Each
 // new vertex is joined to the star complement by its good vector and to the other new vertices
 // by the adjacency chosen for that pair in j. Throws the matrix classes' std::string texts when
@@ -186,8 +80,8 @@ void write_extension_graphs(const real_matrix& star_complement, const real_matri
 }
 }  // namespace
 
-void run_steps(progress_sink* window, const char* input, const char* good_vert,
-                                const char* e_graph, const char* good_sets, const char* max_ext) {
+void run_steps(progress_sink* window, const char* input, const char* good_vert, const char* e_graph,
+               const char* good_sets, const char* max_ext) {
     enter(1);
     text_input_file in;
     open_input(in, input);

@@ -1,4 +1,6 @@
-#include "reference/cliques_reference.h"
+// Frozen: engine/cliques/cliques.cpp at 216f99a; cliques_reference.h says what it is the
+// baseline of.
+#include "cliques_reference.h"
 
 #include <charconv>
 #include <cstring>
@@ -25,7 +27,6 @@ struct clique_state {
     std::vector<int> taken_out;   // flags parallel to neighbours
     std::vector<char> line;       // one output line, sized for the longest possible one
     int order = 0;
-    int independent_sets = 0;  // 0 joins non-adjacent vertices (cliques), 1 adjacent ones
     bool standalone = true;
 
     // Everything but standalone, which the caller records before emptying.
@@ -37,7 +38,6 @@ struct clique_state {
         taken_out.clear();
         line.clear();
         order = 0;
-        independent_sets = 0;
     }
 
     int* neighbours_of(int v) { return neighbours.data() + std::size_t(v) * order; }
@@ -48,7 +48,6 @@ struct clique_state {
 clique_state state;
 
 constexpr const char clique_prefix[] = "Maximal clique: ";
-constexpr const char independent_set_prefix[] = "Maximal independent set: ";
 
 // One character at a time straight from the buffer; a stream that was not readable to begin
 // with has no buffer here, so it reads as an empty input.
@@ -100,7 +99,7 @@ void size_arrays() {
     state.degree.assign(n, 0);
     state.counter.assign(n, 0);
     // The prefix, then up to ten digits and a blank per member, then the line feed.
-    state.line.resize(sizeof independent_set_prefix + std::size_t(n) * 11 + 1);
+    state.line.resize(sizeof clique_prefix + std::size_t(n) * 11 + 1);
 }
 
 // Rows 2 to n: one character per entry, any whitespace before it, so the line layout is free.
@@ -121,8 +120,7 @@ void read_later_rows(char_source& in) {
     }
 }
 
-void read_clique_graph(std::istream& stream, int mode) {
-    state.independent_sets = mode;
+void read_clique_graph(std::istream& stream) {
     char_source in(stream);
     // Anything up to the first '0' is a header; without one, there is no matrix at all.
     for (;;) {
@@ -144,7 +142,9 @@ void build_neighbour_lists() {
     for (int i = 0; i < n; ++i) {
         for (int j = i + 1; j < n; ++j) {
             poll_stop();
-            if (state.edge(i, j) != state.independent_sets) continue;
+            // Non-adjacent vertices are joined: the maximal independent sets of these lists
+            // are the maximal cliques of the file's graph.
+            if (state.edge(i, j) != 0) continue;
             state.neighbours_of(i)[state.degree[i]] = j;
             state.taken_out_of(i)[state.degree[i]] = 0;
             state.neighbours_of(j)[state.degree[j]] = i;
@@ -159,11 +159,10 @@ void build_neighbour_lists() {
 }
 
 void write_clique(std::ostream& out) {
-    const char* prefix = state.independent_sets ? independent_set_prefix : clique_prefix;
-    const std::size_t prefix_length = std::strlen(prefix);
+    const std::size_t prefix_length = std::strlen(clique_prefix);
     char* const begin = state.line.data();
     char* const end = begin + state.line.size();
-    std::memcpy(begin, prefix, prefix_length);
+    std::memcpy(begin, clique_prefix, prefix_length);
     char* p = begin + prefix_length;
     const int* counter = state.counter.data();
     for (int v = 0; v < state.order; ++v) {
@@ -252,7 +251,7 @@ void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out,
     state.standalone = standalone;
     state.empty();
     if (window) window->append_line("Maximal cliques computing...");
-    read_clique_graph(in, 0);
+    read_clique_graph(in);
     build_neighbour_lists();
     backtrack(0, out);
     if (window) window->append_line("Maximal cliques computed.");

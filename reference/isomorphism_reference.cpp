@@ -1,4 +1,6 @@
-#include "reference/isomorphism_reference.h"
+// Frozen: engine/isomorphism/isomorphism_classes.cpp at 326c1f6; isomorphism_reference.h says
+// what it is the baseline of.
+#include "isomorphism_reference.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,85 +11,11 @@
 #include <vector>
 
 #include "core/stop.h"
+#include "isomorphism/isomorphism_test.h"
 #include "matrices/real_matrix.h"
 
 namespace reference {
 namespace {
-
-using table_levels = std::vector<candidate_table>;
-
-int popcount(std::uint32_t word) {
-    return __builtin_popcount(word);
-}
-
-int choose_vertex(const graph_pair& pair, const candidate_table& table, int& best) {
-    const int n = pair.order;
-    best = n + 1;
-    int chosen = -1;
-    for (int v = 0; v < n; ++v) {
-        poll_stop();
-        if (pair.mapping[std::size_t(v)] == -1 && table.counts[std::size_t(v)] < best) {
-            best = table.counts[std::size_t(v)];
-            chosen = v;
-        }
-    }
-    return chosen;
-}
-
-void refine(const graph_pair& pair, candidate_table& table, int c, int w) {
-    const std::uint32_t* image_neighbours = pair.second.adjacency[std::size_t(w)].words();
-    for (const int u : pair.first.neighbours[std::size_t(c)]) {
-        poll_stop();
-        std::uint32_t* row = table.row(u);
-        int removed = 0;
-        for (int k = 0; k < table.row_words; ++k) {
-            const std::uint32_t kept = row[k] & image_neighbours[k];
-            removed += popcount(row[k] ^ kept);
-            row[k] = kept;
-        }
-        table.counts[std::size_t(u)] -= removed;
-    }
-    const int word = w / bit_row::word_bits;
-    const std::uint32_t bit = std::uint32_t(1) << (w % bit_row::word_bits);
-    for (int k = 0; k < pair.order; ++k) {
-        poll_stop();
-        std::uint32_t& cell = table.row(k)[word];
-        if (k != c && (cell & bit)) {
-            cell &= ~bit;
-            --table.counts[std::size_t(k)];
-        }
-    }
-}
-
-bool extend(graph_pair& pair, table_levels& levels, std::size_t depth) {
-    const candidate_table& table = levels[depth];
-    int best = 0;
-    const int c = choose_vertex(pair, table, best);
-    if (best == pair.order + 1) return true;
-    if (best == 0) return false;
-    candidate_table& next = levels[depth + 1];
-    for (int w = 0; w < pair.order; ++w) {
-        poll_stop();
-        if (!table.allows(c, w)) continue;
-        next.allowed = table.allowed;
-        next.counts = table.counts;
-        pair.mapping[std::size_t(c)] = w;
-        next.counts[std::size_t(c)] = 1;
-        refine(pair, next, c, w);
-        if (extend(pair, levels, depth + 1)) return true;
-        pair.mapping[std::size_t(c)] = -1;
-    }
-    return false;
-}
-
-std::vector<int> degrees(const isomorphism_graph& graph, int n) {
-    std::vector<int> result(std::size_t(n), 0);
-    for (int v = 0; v < n; ++v) {
-        poll_stop();
-        result[std::size_t(v)] = int(graph.neighbours[std::size_t(v)].size());
-    }
-    return result;
-}
 
 struct class_list {
     std::vector<std::size_t> representatives;
@@ -140,7 +68,7 @@ class_list classify(progress_sink* window, const std::vector<isomorphism_graph>&
         for (const std::size_t c : candidates) {
             poll_stop();
             graph_pair pair(graphs[g], graphs[classes.representatives[c]]);
-            if (reference::isomorphic(pair)) {
+            if (isomorphic(pair)) {
                 classes.members[c].push_back(g);
                 found = true;
                 break;
@@ -238,35 +166,6 @@ std::vector<isomorphism_graph> read_graph_list(std::istream& in) {
         read_isomorphism_graph(in, graph);
         graphs.push_back(std::move(graph));
     }
-}
-
-bool isomorphic(graph_pair& pair) {
-    const int n = int(pair.first.neighbours.size());
-    if (n != int(pair.second.neighbours.size())) return false;
-    pair.order = n;
-    const std::vector<int> first_degrees = degrees(pair.first, n);
-    const std::vector<int> second_degrees = degrees(pair.second, n);
-    std::vector<int> first_sorted = first_degrees;
-    std::vector<int> second_sorted = second_degrees;
-    std::sort(first_sorted.begin(), first_sorted.end());
-    std::sort(second_sorted.begin(), second_sorted.end());
-    if (first_sorted != second_sorted) return false;
-
-    table_levels levels(std::size_t(n) + 1, candidate_table(n));
-    candidate_table& table = levels.front();
-    pair.mapping.assign(std::size_t(n), -1);
-    for (int v = 0; v < n; ++v) {
-        const bool loop = pair.first.has_loop(v);
-        for (int w = 0; w < n; ++w) {
-            poll_stop();
-            if (first_degrees[std::size_t(v)] == second_degrees[std::size_t(w)] &&
-                loop == pair.second.has_loop(w)) {
-                table.allow(v, w);
-                ++table.counts[std::size_t(v)];
-            }
-        }
-    }
-    return extend(pair, levels, 0);
 }
 
 void isomorphism_classes(progress_sink* window, std::istream& in, std::ostream& out,

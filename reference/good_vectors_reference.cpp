@@ -1,4 +1,6 @@
-#include "reference/good_vectors_reference.h"
+// Frozen: engine/extensions/good_vectors.cpp and compatibility.cpp at 341212a;
+// good_vectors_reference.h says what it is the baseline of.
+#include "good_vectors_reference.h"
 
 #include <cmath>
 #include <vector>

@@ -1,0 +1,30 @@
+#pragma once
+// The steps of compute_maximal_extensions around its stages: the eigenvalue after the matrix,
+// the spectrum's log lines, and the good vectors and good sets files. Each makes the step polls
+// the computation makes in it, so the plain computation kept as a baseline runs the very same
+// steps between its own stages.
+
+#include <istream>
+
+#include "core/progress_sink.h"
+#include "core/text_file.h"
+#include "extensions/good_vectors.h"
+#include "matrices/real_matrix.h"
+
+// Every file the computation reads is read in the classic locale, whatever the program's.
+void open_input(text_input_file& in, const char* path);
+
+// Steps 4 and 5: the eigenvalue that follows the matrix. Throws "Warning: Real number
+// expected!" and "Warning: The eigenvalue must be distinct from 0 and -1!".
+long double read_eigenvalue(std::istream& in);
+
+// Steps 6 to 8: every eigenvalue of h logged, then compared with mu. Throws "Warning: The graph
+// spectrum contains given eigenvalue!".
+void log_spectrum(progress_sink* window, const real_matrix& h, long double mu);
+
+// Step 10: the good vectors file, one line per vector.
+void write_good_vectors(const char* path, const good_vector_list& good_vectors);
+
+// Step 24: the good sets file, read back from the maximal extensions file of star complement
+// order t. Throws "Unexpected end of file '<max_ext>'" and the output files' texts.
+void write_good_sets(const char* max_ext, const char* good_sets, int t);
