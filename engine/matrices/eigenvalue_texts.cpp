@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -83,6 +84,9 @@ namespace {
 // The matrices covered: integer cells of magnitude at most 2^20 (exact in double, as every
 // adjacency matrix), 2 <= n with m^2 v <= 2^-12.
 constexpr double u = 0x1p-53;
+// The bound's arithmetic is that of long double with a 64-bit significand; elsewhere every
+// spectrum is the Jacobi routine's.
+constexpr bool bound_holds = LDBL_MANT_DIG == 64;
 constexpr long double v = 0x1p-64L;
 constexpr long double off_diagonal_part = 1.41429e-10L;
 constexpr int rows_between_polls = 16;
@@ -592,6 +596,7 @@ std::string text_of(long double x) {
 bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
                    std::vector<std::string>& texts, spectrum_bounds* bounds) {
     texts.clear();
+    if (!bound_holds) return false;
     const long double pairs = (long double)n * (n - 1) / 2;
     if (n < 2 || pairs * pairs * v > 0x1p-12L) return false;
     if (!fill(n, cell, work.a)) return false;
