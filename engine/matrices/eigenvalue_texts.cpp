@@ -41,8 +41,8 @@ namespace {
 // eta max|mu| + sqrt(1 + eta) ||R||_2 of mu_j, and by Ostrowski it is theta_j lambda_j
 // with |theta_j - 1| <= eta. So new = eta (max|mu| + N) + sqrt(1 + eta) ||R||_F, N the
 // largest absolute row sum of A (>= ||A||_2). AV and V^T V are summed in long double up to
-// order 128; above, AV by dgemm in two parts that keep the accuracy of long double (see
-// product_residuals), and V^T V by dgemm in double, only needed where values meet. A sum of n
+// order 128; above, AV by dgemm (from order 1,000 in two parts that keep the accuracy of long
+// double, see split_step), and V^T V by dgemm in double, only needed where values meet. A sum of n
 // products in any order, fused or not, errs by at most gamma_n |A||V| (gamma_n = nu / (1 - nu),
 // with u = 2^-53 for double and v = 2^-64 for long double), of Frobenius norm at most gamma_n N
 // ||V||_F; the error of V^T V, which eta multiplies by the largest values, has Frobenius norm at
@@ -512,7 +512,7 @@ long double extended_dot(const double* x, const double* y, int n) {
     return (s0 + s1) + (s2 + s3);
 }
 
-// Above order 128 the residual's products are formed by dgemm in two parts. Each column v is
+// From order 1,000 the residual's products are formed by dgemm in two parts. Each column v is
 // split as v1 + v2, v1 a multiple of q with |v1| <= 2^b q, where b keeps |a| n 2^b <= 2^53 (|a|
 // the largest cell): every partial sum of A v1 is then a multiple of q below 2^53 q, exact in
 // double in any order, fused or not. v2 = v - v1 is exact and at most q/2, so dgemm's A v2 errs
@@ -532,15 +532,35 @@ struct residual_buffers {
 };
 
 // The squares of rows [row_from, row_from + rows) of A V - V L, summed column by column into
-// sums, for the columns [from, from + width); false where a column cannot be split.
+// sums, for the columns [from, from + width), the products split into parts of `bits` bits or,
+// with bits 0, formed in one; false where a column cannot be split.
 bool residual_block(const spectrum_workspace& work, int n, int row_from, int rows, int from,
                     int width, int bits, residual_buffers& buffers, long double* sums) {
+    const double one = 1;
+    const double zero = 0;
+    const double* a_rows = work.a.data() + row_from;  // column-major: rows of A from row_from
+    const double* v_block = work.vectors.data() + std::size_t(from) * n;
+    buffers.high_product.resize(std::size_t(rows) * width);
+    if (bits == 0) {
+        lapack().dgemm("N", "N", &rows, &width, &n, &one, a_rows, &n, v_block, &n, &zero,
+                       buffers.high_product.data(), &rows, 1, 1);
+        for (int c = 0; c < width; ++c) {
+            const long double lambda = work.values[std::size_t(from + c)];
+            const double* p = buffers.high_product.data() + std::size_t(c) * rows;
+            const double* vector = v_block + std::size_t(c) * n + row_from;
+            long double column = 0;
+            for (int i = 0; i < rows; ++i) {
+                const long double r = (long double)p[i] - lambda * vector[i];
+                column += r * r;
+            }
+            sums[c] += column;
+        }
+        return true;
+    }
     const std::size_t cells = std::size_t(n) * width;
     buffers.high.resize(cells);
     buffers.low.resize(cells);
-    buffers.high_product.resize(std::size_t(rows) * width);
     buffers.low_product.resize(std::size_t(rows) * width);
-    const double* v_block = work.vectors.data() + std::size_t(from) * n;
     for (int c = 0; c < width; ++c) {
         const double* vector = v_block + std::size_t(c) * n;
         const double q = split_step(vector, n, bits);
@@ -552,9 +572,6 @@ bool residual_block(const spectrum_workspace& work, int n, int row_from, int row
             low[i] = vector[i] - high[i];
         }
     }
-    const double one = 1;
-    const double zero = 0;
-    const double* a_rows = work.a.data() + row_from;  // column-major: rows of A from row_from
     lapack().dgemm("N", "N", &rows, &width, &n, &one, a_rows, &n, buffers.high.data(), &n, &zero,
                    buffers.high_product.data(), &rows, 1, 1);
     lapack().dgemm("N", "N", &rows, &width, &n, &one, a_rows, &n, buffers.low.data(), &n, &zero,
@@ -614,8 +631,12 @@ bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
         }
         row_sum_bound = std::max(row_sum_bound, row);
     }
-    // The bits of the high part of a vector's split, below (see split_step).
-    const int split_bits = 53 - std::ilogb(std::max(1.0, largest_cell * n)) - 1;
+    // The bits of the high part of a vector's split, below (see split_step); the split is for
+    // the orders whose texts may come from the eigenvalue itself, where dgemm's gamma_n N would
+    // leave some in doubt, and below them the Jacobi routine's own bound is the wider.
+    const int split_bits = n >= smallest_order_not_waited_for
+                               ? 53 - std::ilogb(std::max(1.0, largest_cell * n)) - 1
+                               : 0;
     const long double rotations =
         2 + std::ceil(1.02L * pairs * std::log(std::max(1.0L, first_sum / 1e-20L)));
     const long double turned = 10 * v * 1.01L * row_sum_bound * rotations +
@@ -733,10 +754,12 @@ bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
             long double length = 0;
             for (int i = 0; i < n; ++i) length += (long double)vector[i] * vector[i];
             const long double lambda = std::fabs((long double)work.values[std::size_t(c)]);
+            const long double product_error =
+                split_bits == 0 ? gamma_n * row_sum_bound * std::sqrt(length)
+                                : std::sqrt((long double)n) * gamma_n * row_sum_bound *
+                                      split_step(vector, n, split_bits) / 2;
             work.column_error[std::size_t(c)] =
-                1.01L * (std::sqrt((long double)n) * gamma_n * row_sum_bound *
-                             split_step(vector, n, split_bits) / 2 +
-                         4 * v * (row_sum_bound + lambda) * std::sqrt(length));
+                1.01L * (product_error + 4 * v * (row_sum_bound + lambda) * std::sqrt(length));
         }
         for (const long double column : work.column_residual) residual_square += column;
     }
