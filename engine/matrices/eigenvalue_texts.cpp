@@ -118,15 +118,11 @@ struct spectrum_workspace {
     std::vector<long double> own_bound;
     std::vector<double> work;
     std::vector<int> iwork;
-    std::vector<int> support;
 };
 
-using dsyevr_call = void(const char* jobz, const char* range, const char* uplo, const int* n,
-                         double* a, const int* lda, const double* vl, const double* vu,
-                         const int* il, const int* iu, const double* abstol, int* m, double* w,
-                         double* z, const int* ldz, int* isuppz, double* work, const int* lwork,
-                         int* iwork, const int* liwork, int* info, std::size_t, std::size_t,
-                         std::size_t);
+using dsyevd_call = void(const char* jobz, const char* uplo, const int* n, double* a,
+                         const int* lda, double* w, double* work, const int* lwork, int* iwork,
+                         const int* liwork, int* info, std::size_t, std::size_t);
 using dgemm_call = void(const char* transa, const char* transb, const int* m, const int* n,
                         const int* k, const double* alpha, const double* a, const int* lda,
                         const double* b, const int* ldb, const double* beta, double* c,
@@ -146,9 +142,10 @@ using dormtr_call = void(const char* side, const char* uplo, const char* trans, 
                          std::size_t, std::size_t, std::size_t);
 
 struct lapack_calls {
-    dsyevr_call* dsyevr = nullptr;
+    dsyevd_call* dsyevd = nullptr;
     dgemm_call* dgemm = nullptr;
-    // The steps of dsyevr, for the large orders: a stop is seen between them.
+    // The steps of dsyevr, for the large orders, where dsyevd's workspace would be twice the
+    // matrix: a stop is seen between them.
     dsytrd_call* dsytrd = nullptr;
     dstemr_call* dstemr = nullptr;
     dormtr_call* dormtr = nullptr;
@@ -164,12 +161,12 @@ const lapack_calls& lapack() {
         setenv("OPENBLAS_NUM_THREADS", "1", 1);
         void* library = dlopen("liblapack.so.3", RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) return found;
-        found.dsyevr = reinterpret_cast<dsyevr_call*>(dlsym(library, "dsyevr_"));
+        found.dsyevd = reinterpret_cast<dsyevd_call*>(dlsym(library, "dsyevd_"));
         found.dgemm = reinterpret_cast<dgemm_call*>(dlsym(library, "dgemm_"));
         found.dsytrd = reinterpret_cast<dsytrd_call*>(dlsym(library, "dsytrd_"));
         found.dstemr = reinterpret_cast<dstemr_call*>(dlsym(library, "dstemr_"));
         found.dormtr = reinterpret_cast<dormtr_call*>(dlsym(library, "dormtr_"));
-        if (found.dsyevr == nullptr || found.dgemm == nullptr) return lapack_calls{};
+        if (found.dsyevd == nullptr || found.dgemm == nullptr) return lapack_calls{};
         using set_threads_call = void(int);
         if (auto* set_threads =
                 reinterpret_cast<set_threads_call*>(dlsym(library, "openblas_set_num_threads")))
@@ -182,32 +179,27 @@ const lapack_calls& lapack() {
 // LAPACK's info where it cannot be loaded.
 constexpr int no_lapack = -1000;
 
-// dsyevr on work.a, all values and vectors; LAPACK's info.
-int eigen_decomposition(spectrum_workspace& work, int n, int& found) {
+// dsyevd on a copy of work.a, all values and vectors; LAPACK's info. Divide and conquer is a
+// tenth faster here than dsyevr, and work.a is left as it is for the residual.
+int eigen_decomposition(spectrum_workspace& work, int n) {
     const lapack_calls& calls = lapack();
-    if (calls.dsyevr == nullptr) return no_lapack;
-    dsyevr_call* const dsyevr_ = calls.dsyevr;
-    work.vectors.resize(std::size_t(n) * n);
+    if (calls.dsyevd == nullptr) return no_lapack;
+    work.vectors = work.a;
     work.values.resize(std::size_t(n));
-    work.support.resize(2 * std::size_t(n));
     int info = 0;
-    const double none = 0;
-    const int none_index = 0;
     int lwork = -1;
     int liwork = -1;
     double work_size = 0;
     int iwork_size = 0;
-    dsyevr_("V", "A", "U", &n, work.a.data(), &n, &none, &none, &none_index, &none_index, &none,
-            &found, work.values.data(), work.vectors.data(), &n, work.support.data(), &work_size,
-            &lwork, &iwork_size, &liwork, &info, 1, 1, 1);
+    calls.dsyevd("V", "U", &n, work.vectors.data(), &n, work.values.data(), &work_size, &lwork,
+                 &iwork_size, &liwork, &info, 1, 1);
     if (info != 0) return info;
     lwork = int(work_size);
     liwork = iwork_size;
-    work.work.resize(std::size_t(lwork));
-    work.iwork.resize(std::size_t(liwork));
-    dsyevr_("V", "A", "U", &n, work.a.data(), &n, &none, &none, &none_index, &none_index, &none,
-            &found, work.values.data(), work.vectors.data(), &n, work.support.data(),
-            work.work.data(), &lwork, work.iwork.data(), &liwork, &info, 1, 1, 1);
+    work.work.resize(std::size_t(std::max(1, lwork)));
+    work.iwork.resize(std::size_t(std::max(1, liwork)));
+    calls.dsyevd("V", "U", &n, work.vectors.data(), &n, work.values.data(), work.work.data(),
+                 &lwork, work.iwork.data(), &liwork, &info, 1, 1);
     return info;
 }
 
@@ -643,21 +635,21 @@ bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
                                81.2L * v * pairs * std::sqrt(first_sum) + 1e-300L;
     const long double jacobi = turned + off_diagonal_part;
 
-    // The vectors: dsyevr overwrites a, which is filled again for the residual.
-    int found = 0;
+    // The vectors.
     poll_stop();
     if (n <= largest_small_order) {
         if (!small_decomposition(work, n)) return false;
     } else if (n < smallest_order_apart) {
         // A stop waits for the call: tens of milliseconds at the orders it serves.
-        const int info = eigen_decomposition(work, n, found);
+        const int info = eigen_decomposition(work, n);
         poll_stop();
-        if (info != 0 || found != n) return false;
+        if (info != 0) return false;
     } else {
+        // Its reflectors take the place of A, which is filled again for the residual.
         if (!large_decomposition(work, n)) return false;
         poll_stop();
+        if (!fill(n, cell, work.a)) return false;
     }
-    if (!fill(n, cell, work.a)) return false;
     dgemm_call* const dgemm_ = lapack().dgemm;
 
     // Weyl pairs sorted with sorted: values out of order are not taken.
