@@ -662,35 +662,25 @@ bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
     long double vectors_square = 0;  // ||V||_F^2
     for (const double x : work.vectors) vectors_square += (long double)x * x;
 
-    // R a block of columns at a time, so that the extra memory stays n x 64.
+    // R, column by column in long double up to order 128.
     long double residual_square = 0;
     work.column_residual.resize(std::size_t(n));
     work.column_error.resize(std::size_t(n));
     const int block_columns = columns_a_block(n);
-    work.block.resize(std::size_t(n) * block_columns);
-    const double one = 1;
-    const double zero = 0;
-    for (int from = 0; from < n; from += block_columns) {
-        poll_stop();
-        const int width = std::min(block_columns, n - from);
-        const double* v_block = work.vectors.data() + std::size_t(from) * n;
-        if (n <= largest_extended_product) {
-            for (int c = 0; c < width; ++c) {
-                const long double lambda = work.values[std::size_t(from + c)];
-                const double* vector = v_block + std::size_t(c) * n;
-                long double column = 0;
-                for (int i = 0; i < n; ++i) {
-                    const double* row = work.a.data() + std::size_t(i) * n;
-                    const long double product = extended_dot(row, vector, n);
-                    const long double r = product - lambda * vector[i];
-                    column += r * r;
-                }
-                work.column_residual[std::size_t(from + c)] = column;
-                residual_square += column;
+    if (n <= largest_extended_product) {
+        for (int c = 0; c < n; ++c) {
+            if (c % rows_between_polls == 0) poll_stop();
+            const long double lambda = work.values[std::size_t(c)];
+            const double* vector = work.vectors.data() + std::size_t(c) * n;
+            long double column = 0;
+            for (int i = 0; i < n; ++i) {
+                const double* row = work.a.data() + std::size_t(i) * n;
+                const long double r = extended_dot(row, vector, n) - lambda * vector[i];
+                column += r * r;
             }
-            continue;
+            work.column_residual[std::size_t(c)] = column;
+            residual_square += column;
         }
-        break;
     }
     if (n > largest_extended_product) {
         // Blocks of rows and columns, which dgemm does well and a stop need not wait long for;
@@ -790,7 +780,10 @@ bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
     if (apart) {
         for (const long double own : work.own_bound) widest = std::max(widest, own);
     } else {
-        // E a block of columns at a time, as R.
+        // E a block of columns at a time, so that the extra memory stays n x 64.
+        const double one = 1;
+        const double zero = 0;
+        work.block.resize(std::size_t(n) * block_columns);
         long double defect_square = 0;
         for (int from = 0; from < n; from += block_columns) {
             poll_stop();
