@@ -184,12 +184,14 @@ def main():
             reasons[(path, target)].append((f"{path} includes {target}", None))
     links = read_links(libraries, arguments.engine, includes) if libraries else []
     names = demangle(sorted({symbol for _, _, symbol in links}))
+    texts = {}
+    for path in includes:
+        with open(os.path.join(arguments.engine, path), encoding="utf-8") as source:
+            texts[path] = source.read()
     for user, definer, symbol in links:
         name = plain_name(names[symbol])
         declared = sorted({target for target in includes[user]
-                           if re.search(rf"\b{re.escape(name)}\b",
-                                        open(os.path.join(arguments.engine, target),
-                                             encoding="utf-8").read())})
+                           if re.search(rf"\b{re.escape(name)}\b", texts[target])})
         where = f" (declared in {', '.join(declared)})" if declared else ""
         reasons[(user, definer)].append((f"{user} uses {name}{where}, defined in {definer}", name))
 
