@@ -13,7 +13,7 @@ esac
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core libnauty2-dev
           liblapack-dev libopenblas-dev)
 if [ "$mode" = test ]; then
-  packages+=(libgtest-dev libbenchmark-dev)
+  packages+=(libgtest-dev libbenchmark-dev python3)
 fi
 
 missing=()
