@@ -275,6 +275,18 @@ void decompose_large(large_run& run) {
     run.settled = info == 0 && !run.abandoned;
 }
 
+// The runs that a stop left to end on their own threads, and have not ended. LAPACK's library
+// tears its memory down as the process ends, under any such run; so the process waits for them
+// before that (see spectra_left_running).
+std::mutex left_mutex;
+std::condition_variable left_ended;
+std::size_t left_running = 0;
+
+void wait_for_runs_left() {
+    std::unique_lock<std::mutex> lock(left_mutex);
+    left_ended.wait(lock, [] { return left_running == 0; });
+}
+
 // The decomposition of work.a for a large order, on a thread of its own; the caller polls
 // the stop flag while it waits. work.a is taken, and work.values and work.vectors are given.
 bool large_decomposition(spectrum_workspace& work, int n) {
@@ -287,16 +299,22 @@ bool large_decomposition(spectrum_workspace& work, int n) {
         } catch (...) {
             run->failure = std::current_exception();
         }
-        if (run->abandoned) {
-            // Nobody takes these: given back a step at a time, as a stop's memory is.
-            give_back_pages_of(run->a, 0);
-            give_back_pages_of(run->vectors, 0);
-        }
+        bool left;
         {
             std::lock_guard<std::mutex> lock(run->mutex);
             run->done = true;
+            left = run->abandoned;
         }
         run->finished.notify_all();
+        if (!left) return;
+        // Nobody takes these: given back a step at a time, as a stop's memory is.
+        give_back_pages_of(run->a, 0);
+        give_back_pages_of(run->vectors, 0);
+        {
+            std::lock_guard<std::mutex> lock(left_mutex);
+            --left_running;
+        }
+        left_ended.notify_all();
     };
     std::vector<std::thread> thread;
     if (parallel_detail::start_thread(thread, 0, body)) {
@@ -308,7 +326,16 @@ bool large_decomposition(spectrum_workspace& work, int n) {
             try {
                 poll_stop();
             } catch (...) {
-                run->abandoned = true;
+                // Left to end on its own; counted under the run's lock, so that the run, which
+                // looks at the flag under the same lock when it ends, uncounts it.
+                lock.lock();
+                if (!run->done) {
+                    run->abandoned = true;
+                    std::lock_guard<std::mutex> left_lock(left_mutex);
+                    ++left_running;
+                    static const bool waited_for_at_exit = (std::atexit(wait_for_runs_left), true);
+                    (void)waited_for_at_exit;
+                }
                 throw;
             }
             lock.lock();
@@ -928,6 +955,15 @@ std::vector<std::string> spectrum_texts(int n, const matrix_cells& cell) {
         throw;
     }
     return texts;
+}
+
+std::size_t spectra_left_running() {
+    std::lock_guard<std::mutex> lock(left_mutex);
+    return left_running;
+}
+
+void wait_for_spectra_left_running() {
+    wait_for_runs_left();
 }
 
 std::size_t spectrum_fallbacks() {
