@@ -39,14 +39,16 @@ class member_lists {
     std::vector<int> ids_;
 };
 
+// Whether a class_builder keeps each graph's number and class, in input order.
+enum class class_members { kept, dropped };
+
 // Each graph joins the class of the earlier graph with its certificate or founds a new class
 // with itself as representative. Classes are numbered in order of creation, which is the input
 // order of their first graphs: the same classes, representatives and order as testing each
 // graph against every class's representative in turn.
 class class_builder {
   public:
-    // keep_members: keep each graph's number and class, in input order.
-    explicit class_builder(bool keep_members) : keep_members_(keep_members) {}
+    explicit class_builder(class_members members) : keep_members_(members == class_members::kept) {}
 
     // graph is the next graph of the input and c its certificate. The graph is moved from only
     // when it founds a class, so a caller may reuse one record for every graph. Returns the
