@@ -30,10 +30,6 @@ class certificate {
     std::size_t hash_ = 0;
 };
 
-struct certificate_hash {
-    std::size_t operator()(const certificate& c) const { return c.hash(); }
-};
-
 // The certificate of graph, by nauty's canonical labelling (dense rows, orders up to 128) or
 // Traces' (neighbour lists, larger orders), with the vertices coloured by their loops. Safe on
 // any number of threads at once: each thread keeps its own workspace, so after the first

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "isomorphism/canonical_form.h"
+#include "isomorphism/certificate_table.h"
 #include "isomorphism/isomorphism_graph.h"
 
 // Per class, its graph numbers in input order, all the lists in one array: one int a graph.
@@ -57,7 +58,7 @@ class class_builder {
     // The same, taking the certificate's storage when the graph founds a class.
     std::size_t add(isomorphism_graph&& graph, certificate&& c);
     // Room for about this many classes in the certificate table without growing it.
-    void reserve(std::size_t classes);
+    void reserve(std::size_t classes) { table_.reserve(classes); }
 
     std::size_t class_count() const { return representatives_.size(); }
     // In class order; the records as they were added.
@@ -73,21 +74,10 @@ class class_builder {
     std::size_t class_of(std::size_t k) const { return joined_classes_[k]; }
 
   private:
-    struct slot {
-        std::size_t hash = 0;
-        std::size_t class_plus_one = 0;  // 0: empty
-    };
-
-    std::size_t place_of(std::size_t hash) const;
     void join(int id, std::size_t index);
-    void grow(std::size_t slots);
 
     bool keep_members_;
-    // Open addressing, at most half full; each slot keeps its certificate's hash, so a probe
-    // reads a certificate only when the hashes agree.
-    std::vector<slot> slots_;
-    int shift_ = 64;
-    std::vector<certificate> certificates_;  // by class
+    certificate_table table_;
     std::vector<isomorphism_graph> representatives_;
     // Each graph's number and class, in input order: 8 bytes a graph, for lists of millions.
     std::vector<int> joined_ids_;
