@@ -3,7 +3,8 @@
 // of an earlier one, and one graph of order 2,000. Each list is classified by the engine (wall
 // time, classes) and, where nauty-shortg is installed, by shortg on the same graphs in graph6
 // (wall time, classes, ratio); the single graph also by nauty-labelg. The classes file's hash
-// is compared with the one the engine gave before its spectra came from LAPACK.
+// is compared with one recorded with every spectrum from the Jacobi routine, which the spectra
+// from LAPACK must give again.
 // Usage: against_nauty [--threads N] [case ...]   (cases: order10 order40 order150, and
 //        order2000 when named).
 // The files lie under TMPDIR (or /tmp) and are removed afterwards.
@@ -79,7 +80,7 @@ struct list_case {
     int order;
     int count;
     unsigned seed;
-    std::uint64_t hash_before;  // of the classes file, before the spectra came from LAPACK
+    std::uint64_t hash_before;  // of the classes file, every spectrum from the Jacobi routine
 };
 
 void run_case(const list_case& c, const fs::path& folder) {

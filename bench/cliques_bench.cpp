@@ -1,7 +1,7 @@
 // Maximal cliques of random graphs G(n, p): the whole stage (reading, working graph, search),
 // with the lines written to a stream that only counts them, handed to a counting sink, or
 // written to a file through the cliques tab's entry. The "reference" cases run the
-// counter-based search the stage had before, for before-and-after figures.
+// counter-based baseline (reference/cliques_reference.h), for figures beside it.
 // The third argument of the fast cases is the number of workers.
 // peak_rss_MiB is the process's peak so far: run one case alone (--benchmark_filter) to read it
 // for that case.
@@ -71,7 +71,7 @@ void run_lines(benchmark::State& state, Stage stage) {
         std::istringstream in(graph);
         counting_buffer sink('\n');
         std::ostream out(&sink);
-        stage(nullptr, in, out, true);
+        stage(nullptr, in, out, clique_input::cliques_tab);
         lines = sink.count;
     }
     report(state, lines);
@@ -79,8 +79,8 @@ void run_lines(benchmark::State& state, Stage stage) {
 
 void BM_Lines(benchmark::State& state) {
     use_workers(state);
-    run_lines(state, [](progress_sink* w, std::istream& in, std::ostream& out, bool s) {
-        maximal_cliques(w, in, out, s);
+    run_lines(state, [](progress_sink* w, std::istream& in, std::ostream& out, clique_input f) {
+        maximal_cliques(w, in, out, f);
     });
 }
 
@@ -101,7 +101,7 @@ void BM_Sink(benchmark::State& state) {
     for (auto _ : state) {
         std::istringstream in(graph);
         counting_sink sink;
-        maximal_cliques(nullptr, in, sink, false);
+        maximal_cliques(nullptr, in, sink, clique_input::extendability_graph);
         cliques = sink.count;
     }
     report(state, cliques);

@@ -207,7 +207,7 @@ setting make_setting(const std::string& name, const graph& g, long double mu) {
     s.e_graph = e_graph.str();
     std::istringstream e_graph_in(s.e_graph);
     std::ostringstream cliques;
-    maximal_cliques(nullptr, e_graph_in, cliques, false);
+    maximal_cliques(nullptr, e_graph_in, cliques, clique_input::extendability_graph);
     s.cliques = cliques.str();
     return s;
 }
@@ -284,7 +284,7 @@ void BM_MaximalCliques(benchmark::State& state) {
     for (auto _ : state) {
         std::istringstream in(s.e_graph);
         std::ostringstream out;
-        maximal_cliques(nullptr, in, out, false);
+        maximal_cliques(nullptr, in, out, clique_input::extendability_graph);
         benchmark::DoNotOptimize(out.tellp());
     }
     state.counters["cliques"] = double(count_of(s.cliques, "Maximal clique: "));
@@ -298,7 +298,8 @@ void BM_ExtensionClasses(benchmark::State& state) {
         std::istringstream in(s.e_graph);
         const extension_graph_builder builder(s.h, s.pairs, s.good);
         extension_classifier classifier(builder);
-        maximal_cliques(nullptr, in, classifier, false, false);
+        maximal_cliques(nullptr, in, classifier, clique_input::extendability_graph,
+                        search_threads::caller_only);
         classes = classifier.finish().size();
     }
     state.counters["classes"] = double(classes);

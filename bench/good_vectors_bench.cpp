@@ -22,6 +22,7 @@
 #include "extensions/extensions.h"
 #include "extensions/extensions_steps.h"
 #include "extensions/good_vectors.h"
+#include "extensions/star_complement.h"
 #include "good_vectors_reference.h"
 #include "matrices/real_matrix.h"
 

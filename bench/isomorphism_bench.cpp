@@ -22,7 +22,7 @@
 #include "isomorphism/graph_list.h"
 #include "isomorphism/isomorphism_classes.h"
 #include "isomorphism/isomorphism_graph.h"
-#include "isomorphism/isomorphism_test.h"
+#include "isomorphism/isomorphism_search.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ void BM_IsomorphismClasses(benchmark::State& state) {
         std::istringstream in(text);
         counting_buffer sink('{');  // one "{" per class line
         std::ostream out(&sink);
-        isomorphism_classes(nullptr, in, out, true);
+        isomorphism_classes(nullptr, in, out, classes_output::with_listing);
         classes = sink.count;
     }
     set_worker_count(0);
@@ -125,8 +125,8 @@ void BM_CanonicalCertificate(benchmark::State& state) {
 }
 BENCHMARK(BM_CanonicalCertificate)->Arg(10)->Arg(20)->Arg(28)->Arg(36)->Arg(100)->Arg(200);
 
-// 1,023 disjoint triangles and the cycle of the same order, the pair that once made the
-// isomorphism test take 3.5 GB: large graphs with many automorphisms.
+// 1,023 disjoint triangles and the cycle of the same order: large graphs with many
+// automorphisms, where the backtracking search's n^2 bits a level come to 3.5 GB.
 void BM_CanonicalCertificateTrianglesAndCycle(benchmark::State& state) {
     const int n = 3069;
     matrix parts(std::size_t(n), std::vector<int>(std::size_t(n), 0));
@@ -157,7 +157,7 @@ void BM_ClassBuilderMerge(benchmark::State& state) {
         certificates.push_back(canonical_certificate(graphs.back()));
     }
     for (auto _ : state) {
-        class_builder classes(false);
+        class_builder classes(class_members::dropped);
         // Only a founder is moved from; the certificates stand for the graphs from then on.
         for (std::size_t k = 0; k < graphs.size(); ++k)
             classes.add(std::move(graphs[k]), certificates[k]);

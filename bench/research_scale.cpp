@@ -41,6 +41,7 @@
 #include "core/text_file.h"
 #include "extensions/extensions.h"
 #include "extensions/good_vectors.h"
+#include "extensions/star_complement.h"
 #include "isomorphism/isomorphism_classes.h"
 #include "matrices/eigenvalue_texts.h"
 #include "matrices/real_matrix.h"

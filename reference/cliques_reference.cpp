@@ -247,8 +247,9 @@ void backtrack(int i, std::ostream& out) {
 
 }  // namespace
 
-void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out, bool standalone) {
-    state.standalone = standalone;
+void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out,
+                     clique_input input) {
+    state.standalone = input == clique_input::cliques_tab;
     state.empty();
     if (window) window->append_line("Maximal cliques computing...");
     read_clique_graph(in);
@@ -261,7 +262,7 @@ void compute_maximal_cliques(progress_sink* window, const char* input, const cha
     text_input_file in(input);
     if (!in.is_open()) throw texts::no_input_file;
     std::ofstream out = open_output(output);
-    maximal_cliques(window, in, out, true);
+    reference::maximal_cliques(window, in, out, clique_input::cliques_tab);
     in.close();
     // Each line was flushed; a full disk shows here at the latest.
     close_output(out);

@@ -13,11 +13,13 @@
 #include <istream>
 #include <ostream>
 
+#include "cliques/cliques.h"
 #include "core/progress_sink.h"
 
 namespace reference {
 
 void compute_maximal_cliques(progress_sink* window, const char* input, const char* output);
-void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out, bool standalone);
+void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out,
+                     clique_input input);
 
 }  // namespace reference

@@ -14,8 +14,8 @@
 #include "extensions/extensions_files.h"
 #include "extensions/extensions_steps.h"
 #include "good_vectors_reference.h"
+#include "int_matrix.h"
 #include "isomorphism_reference.h"
-#include "matrices/int_matrix.h"
 
 namespace reference {
 namespace {
@@ -123,7 +123,8 @@ void run_steps(progress_sink* window, const char* input, const char* good_vert, 
 
     enter(16);
     try {
-        reference::maximal_cliques(nullptr, e_graph_in, cliques_out, false);
+        reference::maximal_cliques(nullptr, e_graph_in, cliques_out,
+                                   clique_input::extendability_graph);
     } catch (const char*) {
         if (!exists_but_not_plain(max_ext))
             std::ofstream emptied(max_ext, std::ios::out | std::ios::trunc | std::ios::binary);
@@ -144,7 +145,8 @@ void run_steps(progress_sink* window, const char* input, const char* good_vert, 
     enter(21);
     max_ext_out << "The maximal graphs are:";
     enter(22);
-    reference::isomorphism_classes(nullptr, graphs_in, max_ext_out, false);
+    reference::isomorphism_classes(nullptr, graphs_in, max_ext_out,
+                                   classes_output::representatives_only);
 
     enter(23);
     max_ext_out.close();

@@ -5,8 +5,8 @@
 // Reconstruction Theorem's prefilter; the reader and the search came in with e7a3c43, the pair
 // test as df5d1bf left it.
 //
-// - read_star_complement: of read_star_complement (extensions/good_vectors.h), whose memory
-//   follows the rows read; good_vectors_test's SameAsThePlainReaderOnRandomFiles.
+// - read_star_complement: of read_star_complement (extensions/star_complement.h), whose memory
+//   follows the rows read; star_complement_test's SameAsThePlainReaderOnRandomFiles.
 // - find_good_vectors: of find_good_vectors; good_vectors_test, compatibility_test and the
 //   good vector benchmark's same_as_reference.
 // - test_compatibility: of test_compatibility (extensions/extensions_steps.h), with the same

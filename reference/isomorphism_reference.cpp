@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/stop.h"
-#include "isomorphism/isomorphism_test.h"
+#include "isomorphism/isomorphism_search.h"
 #include "matrices/real_matrix.h"
 
 namespace reference {
@@ -169,7 +169,8 @@ std::vector<isomorphism_graph> read_graph_list(std::istream& in) {
 }
 
 void isomorphism_classes(progress_sink* window, std::istream& in, std::ostream& out,
-                         bool list_classes) {
+                         classes_output form) {
+    const bool list_classes = form == classes_output::with_listing;
     std::vector<isomorphism_graph> graphs = read_graph_list(in);
     const class_list classes = classify(window, graphs);
     if (list_classes) write_listing(window, graphs, classes, out);

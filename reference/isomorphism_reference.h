@@ -1,6 +1,6 @@
 #pragma once
 // Frozen baseline of the isomorphism stage as it was before canonical labelling (97951c3): each
-// graph tested in turn, with the backtracking search of isomorphism/isomorphism_test.h, against
+// graph tested in turn, with the backtracking search of isomorphism/isomorphism_search.h, against
 // the representative of every class of the same fingerprint, one graph at a time, spectra
 // written one by one from the eigenvalue routine. Taken at 326c1f6 from
 // engine/isomorphism/isomorphism_classes.cpp; the classification is as 18b4a7c introduced it.
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/progress_sink.h"
+#include "isomorphism/isomorphism_classes.h"
 #include "isomorphism/isomorphism_graph.h"
 
 namespace reference {
@@ -24,10 +25,9 @@ namespace reference {
 // each record.
 std::vector<isomorphism_graph> read_graph_list(std::istream& in);
 
-// Reads the whole list, classifies it and writes the classes output; list_classes picks the
-// full form or the renumbered representatives only. Polls as the stage always did, and once
-// before each class line.
+// Reads the whole list, classifies it and writes the classes output in the given form. Polls as the
+// stage always did, and once before each class line.
 void isomorphism_classes(progress_sink* window, std::istream& in, std::ostream& out,
-                         bool list_classes);
+                         classes_output form);
 
 }  // namespace reference

@@ -16,7 +16,7 @@
 namespace {
 
 // The whole file as one plain text, one paragraph per line, set at once: adding the lines one by
-// one inside one edit took more than linear time (a million lines had not shown after 25 min).
+// one inside one edit takes more than linear time (a million lines do not show within 25 min).
 // The lines are joined by paragraph separators, not line feeds, because a line ending in a
 // carriage return would join a line feed into one line end. Plain text, so a line that looks
 // like HTML is shown as written.

@@ -58,10 +58,11 @@ void to_working_graph(clique_graph& g, int independent_sets) {
 
 }  // namespace
 
-clique_graph read_clique_graph(std::istream& in, bool standalone, int independent_sets) {
+clique_graph read_clique_graph(std::istream& in, clique_input input, int independent_sets) {
     stream_text text(in.good() ? in.rdbuf() : nullptr, nullptr);
     // Anything up to the first '0' is a header; without one, there is no matrix at all.
-    skip_to_matrix(text, standalone ? texts::illegal_entries : texts::no_extensions);
+    skip_to_matrix(
+        text, input == clique_input::cliques_tab ? texts::illegal_entries : texts::no_extensions);
     clique_graph g;
     {
         std::vector<std::uint32_t> first_row;

@@ -6,6 +6,8 @@
 #include <istream>
 #include <vector>
 
+#include "cliques/cliques.h"
+
 // Rows of bits, 64 vertices to a word. In cliques mode vertex v's row has bit w set when v and
 // w (w != v) are not adjacent in the file: the maximal independent sets of this working graph
 // are the maximal cliques of the file's graph.
@@ -21,6 +23,6 @@ struct clique_graph {
 // Reads the file's matrix and turns it into the working graph, joining two distinct vertices
 // when their entry equals independent_sets (0 for cliques). Memory grows with the rows read, so
 // a long first row followed by little else fails cheaply. Throws "Warning: Illegal entries!",
-// "There is no extensions for given data!" (no '0' at all and standalone false) and
+// "There is no extensions for given data!" (no '0' at all in an extendability graph) and
 // "Computing stopped" (polled before every character).
-clique_graph read_clique_graph(std::istream& in, bool standalone, int independent_sets = 0);
+clique_graph read_clique_graph(std::istream& in, clique_input input, int independent_sets = 0);

@@ -259,8 +259,9 @@ void search_on_every_core(const clique_graph& g, clique_sink& out) {
 }
 
 template <int Words>
-void search_all(const clique_graph& g, clique_sink& out, bool on_every_core) {
-    if (on_every_core && worker_count() > 1 && g.order >= smallest_shared_order)
+void search_all(const clique_graph& g, clique_sink& out, search_threads threads) {
+    if (threads == search_threads::every_core && worker_count() > 1 &&
+        g.order >= smallest_shared_order)
         search_on_every_core<Words>(g, out);
     else
         search_on_one_thread<Words>(g, out);
@@ -269,18 +270,18 @@ void search_all(const clique_graph& g, clique_sink& out, bool on_every_core) {
 }  // namespace
 
 void search_maximal_independent_sets(const clique_graph& g, clique_sink& out,
-                                     bool on_every_core) {
+                                     search_threads threads) {
     if (g.order == 0) return;
     switch (g.words) {
         case 1:
-            return search_all<1>(g, out, on_every_core);
+            return search_all<1>(g, out, threads);
         case 2:
-            return search_all<2>(g, out, on_every_core);
+            return search_all<2>(g, out, threads);
         case 3:
-            return search_all<3>(g, out, on_every_core);
+            return search_all<3>(g, out, threads);
         case 4:
-            return search_all<4>(g, out, on_every_core);
+            return search_all<4>(g, out, threads);
         default:
-            return search_all<0>(g, out, on_every_core);
+            return search_all<0>(g, out, threads);
     }
 }

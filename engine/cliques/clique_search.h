@@ -12,7 +12,7 @@
 // few milliseconds is split at 2/5 of the order into subtrees searched on worker_count()
 // workers; their sets wait, as bit rows, until their turn (at most 2 jobs a worker). Polls
 // the stop flag once per step on every thread.
-// on_every_core false keeps the search on the caller's thread, for a sink that is busy on every
-// core itself: sets found ahead of it would only wait in memory.
+// caller_only keeps the search on the caller's thread, for a sink that is busy on every core
+// itself: sets found ahead of it would only wait in memory.
 void search_maximal_independent_sets(const clique_graph& g, clique_sink& out,
-                                     bool on_every_core = true);
+                                     search_threads threads = search_threads::every_core);

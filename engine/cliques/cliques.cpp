@@ -109,29 +109,29 @@ class line_writer final : public clique_sink {
     std::chrono::steady_clock::time_point last_sent_;
 };
 
-void run_stage(progress_sink* window, std::istream& in, clique_sink& out, bool standalone,
-               bool on_every_core = true) {
+void run_stage(progress_sink* window, std::istream& in, clique_sink& out, clique_input input,
+               search_threads threads = search_threads::every_core) {
     keep_as_latest({});
     if (window) window->append_line("Maximal cliques computing...");
-    clique_graph g = read_clique_graph(in, standalone, independent_sets);
+    clique_graph g = read_clique_graph(in, input, independent_sets);
     struct keeper {
         clique_graph& g;
         ~keeper() { keep_as_latest(std::move(g)); }
     } keep{g};
     try {
-        search_maximal_independent_sets(g, out, on_every_core);
+        search_maximal_independent_sets(g, out, threads);
     } catch (const output_failed&) {
-        // The callers check their stream after the stage, as they did when a failed write
-        // was found only there; the rest of the search would only be lost.
+        // The callers check their stream after the stage and report the failed write there;
+        // the rest of the search would only be lost.
     }
     if (window) window->append_line("Maximal cliques computed.");
 }
 
-void write_cliques(progress_sink* window, std::istream& in, std::ostream& out, bool standalone,
+void write_cliques(progress_sink* window, std::istream& in, std::ostream& out, clique_input input,
                    write_behind* behind) {
     line_writer writer(out, behind);
     try {
-        run_stage(window, in, writer, standalone);
+        run_stage(window, in, writer, input);
     } catch (...) {
         writer.finish();
         throw;
@@ -141,13 +141,14 @@ void write_cliques(progress_sink* window, std::istream& in, std::ostream& out, b
 
 }  // namespace
 
-void maximal_cliques(progress_sink* window, std::istream& in, clique_sink& out, bool standalone,
-                     bool on_every_core) {
-    run_stage(window, in, out, standalone, on_every_core);
+void maximal_cliques(progress_sink* window, std::istream& in, clique_sink& out, clique_input input,
+                     search_threads threads) {
+    run_stage(window, in, out, input, threads);
 }
 
-void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out, bool standalone) {
-    write_cliques(window, in, out, standalone, nullptr);
+void maximal_cliques(progress_sink* window, std::istream& in, std::ostream& out,
+                     clique_input input) {
+    write_cliques(window, in, out, input, nullptr);
 }
 
 void compute_maximal_cliques(progress_sink* window, const char* input, const char* output) {
@@ -157,7 +158,7 @@ void compute_maximal_cliques(progress_sink* window, const char* input, const cha
     std::ofstream out = open_output(output);
     // Millions of lines a second would otherwise fill memory with pages waiting for the disk.
     write_behind behind(output);
-    write_cliques(window, in, out, true, &behind);
+    write_cliques(window, in, out, clique_input::cliques_tab, &behind);
     in.close();
     close_output(out);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Debug printers of the maximal-cliques stage. Nothing in the program calls them; they show the
 // working graph that the latest call of maximal_cliques left behind, vertices counted from 0.
+// Kept for looking into the search's input while debugging the stage; cliques_test checks
+// their text.
 
 #include <ostream>
 

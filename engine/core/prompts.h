@@ -2,6 +2,8 @@
 // Console prompts on text streams: a number within bounds, and a workspace file name with a
 // default. They never ask forever: at the end of the input, on text that is not a number and on
 // an answer of 1000 or more characters they throw a text (below).
+// Nothing in the program calls them, as the shell asks through its tabs' fields; only
+// prompts_test reaches them. They are kept for a console front end on the engine.
 
 #include <istream>
 #include <ostream>

@@ -1,8 +1,11 @@
 #include "core/text_file.h"
 
 #include <cstring>
+#include <string>
 
+#include "core/failure.h"
 #include "core/output_file.h"
+#include "core/stop.h"
 
 bool text_input_file::folding_buffer::open(const char* path) {
     setg(data_, data_, data_);
@@ -58,3 +61,14 @@ void text_input_file::open(const char* path) {
 }
 
 void text_input_file::close() { buffer_.close(); }
+
+void skip_past(char c, std::istream& in, const char* file_name) {
+    using traits = std::istream::traits_type;
+    for (;;) {
+        poll_stop();
+        const auto got = in.get();
+        if (traits::eq_int_type(got, traits::eof()))
+            raise_built_text(std::string("Unexpected end of file '") + file_name + "'");
+        if (traits::to_char_type(got) == c) return;
+    }
+}

@@ -36,3 +36,7 @@ private:
 
     folding_buffer buffer_;
 };
+
+// Reads up to and including c. Throws "Unexpected end of file '<file_name>'" (built in
+// failure_text) when no further character can be read, and "Computing stopped".
+void skip_past(char c, std::istream& in, const char* file_name);

@@ -79,7 +79,7 @@ vector_terms terms_of(const reconstruction_prefilter& filter,
     return terms;
 }
 
-// Today's test of pairs (p, q) for p in [p_begin, p_end), q < p, with the prefilter first.
+// Tests the pairs (p, q) for p in [p_begin, p_end), q < p, the prefilter first.
 std::vector<pair_result> test_rows(const real_matrix& h, long double mu,
                                    const good_vector_list& good_vectors,
                                    const reconstruction_prefilter& filter,

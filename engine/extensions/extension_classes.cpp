@@ -52,7 +52,7 @@ void extension_classifier::merge(labelled_batch&& batch) {
     const clique_batch& cliques = batch.cliques;
     for (std::size_t c = 0; c < batch.certificates.size(); ++c) {
         poll_stop();
-        if (!known_.insert(std::move(batch.certificates[c])).second) continue;
+        if (!known_.insert(std::move(batch.certificates[c])).founded) continue;
         representatives_.emplace_back();
         builder_.build(cliques.members.data() + cliques.starts[c],
                        int(cliques.starts[c + 1] - cliques.starts[c]), cliques.first_number + int(c),

@@ -4,13 +4,13 @@
 // kept, so memory follows the number of classes, not the number of cliques.
 
 #include <cstddef>
-#include <unordered_set>
 #include <vector>
 
 #include "cliques/cliques.h"
 #include "core/parallel.h"
 #include "extensions/extension_graphs.h"
 #include "isomorphism/canonical_form.h"
+#include "isomorphism/certificate_table.h"
 #include "isomorphism/isomorphism_graph.h"
 
 class extension_classifier : public clique_sink {
@@ -44,7 +44,7 @@ class extension_classifier : public clique_sink {
     const extension_graph_builder& builder_;
     clique_batch filling_;
     int next_number_ = 1;
-    std::unordered_set<certificate, certificate_hash> known_;
+    certificate_table known_;
     std::vector<isomorphism_graph> representatives_;
     ordered_pipeline<labelled_batch> pipeline_;
 };

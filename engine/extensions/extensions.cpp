@@ -18,6 +18,7 @@
 #include "extensions/extensions_files.h"
 #include "extensions/extensions_steps.h"
 #include "extensions/good_vectors.h"
+#include "extensions/star_complement.h"
 #include "isomorphism/isomorphism_classes.h"
 #include "matrices/real_matrix.h"
 
@@ -180,7 +181,8 @@ void compute_maximal_extensions(progress_sink* window, const char* input, const 
         // are kept, however many cliques there are.
         const extension_graph_builder builder(h, pair_adjacency, good_vectors);
         extension_classifier classifier(builder);
-        maximal_cliques(nullptr, e_graph_in, classifier, false, false);
+        maximal_cliques(nullptr, e_graph_in, classifier, clique_input::extendability_graph,
+                        search_threads::caller_only);
         representatives = classifier.finish();
     } catch (const char*) {
         if (!exists_but_not_plain(max_ext))
@@ -197,7 +199,7 @@ void compute_maximal_extensions(progress_sink* window, const char* input, const 
     max_ext_out << "The maximal graphs are:";
     // A stop that comes now leaves the header alone, as one at the start of the classes did.
     poll(22);
-    write_representatives(representatives, true, max_ext_out);
+    write_representatives(representatives, representative_numbers::renumbered, max_ext_out);
     enter(23);
     close_output(max_ext_out);
 

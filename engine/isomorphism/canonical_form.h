@@ -12,7 +12,7 @@
 // The canonical form of a graph: its order, its number of loops and the adjacency rows of its
 // canonically relabelled loop-free part. Loops count as a vertex colour, so two records have
 // equal certificates exactly when a bijection carries edges onto edges and loops onto loops,
-// the same relation the isomorphism test decides.
+// the same relation the isomorphism search decides.
 class certificate {
   public:
     certificate() = default;
@@ -28,10 +28,6 @@ class certificate {
 
     std::vector<std::uint64_t> words_;
     std::size_t hash_ = 0;
-};
-
-struct certificate_hash {
-    std::size_t operator()(const certificate& c) const { return c.hash(); }
 };
 
 // The certificate of graph, by nauty's canonical labelling (dense rows, orders up to 128) or

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "isomorphism/canonical_form.h"
+#include "isomorphism/certificate_table.h"
 #include "isomorphism/isomorphism_graph.h"
 
 // Per class, its graph numbers in input order, all the lists in one array: one int a graph.
@@ -39,14 +40,16 @@ class member_lists {
     std::vector<int> ids_;
 };
 
+// Whether a class_builder keeps each graph's number and class, in input order.
+enum class class_members { kept, dropped };
+
 // Each graph joins the class of the earlier graph with its certificate or founds a new class
 // with itself as representative. Classes are numbered in order of creation, which is the input
 // order of their first graphs: the same classes, representatives and order as testing each
 // graph against every class's representative in turn.
 class class_builder {
   public:
-    // keep_members: keep each graph's number and class, in input order.
-    explicit class_builder(bool keep_members) : keep_members_(keep_members) {}
+    explicit class_builder(class_members members) : keep_members_(members == class_members::kept) {}
 
     // graph is the next graph of the input and c its certificate. The graph is moved from only
     // when it founds a class, so a caller may reuse one record for every graph. Returns the
@@ -55,7 +58,7 @@ class class_builder {
     // The same, taking the certificate's storage when the graph founds a class.
     std::size_t add(isomorphism_graph&& graph, certificate&& c);
     // Room for about this many classes in the certificate table without growing it.
-    void reserve(std::size_t classes);
+    void reserve(std::size_t classes) { table_.reserve(classes); }
 
     std::size_t class_count() const { return representatives_.size(); }
     // In class order; the records as they were added.
@@ -71,21 +74,10 @@ class class_builder {
     std::size_t class_of(std::size_t k) const { return joined_classes_[k]; }
 
   private:
-    struct slot {
-        std::size_t hash = 0;
-        std::size_t class_plus_one = 0;  // 0: empty
-    };
-
-    std::size_t place_of(std::size_t hash) const;
     void join(int id, std::size_t index);
-    void grow(std::size_t slots);
 
     bool keep_members_;
-    // Open addressing, at most half full; each slot keeps its certificate's hash, so a probe
-    // reads a certificate only when the hashes agree.
-    std::vector<slot> slots_;
-    int shift_ = 64;
-    std::vector<certificate> certificates_;  // by class
+    certificate_table table_;
     std::vector<isomorphism_graph> representatives_;
     // Each graph's number and class, in input order: 8 bytes a graph, for lists of millions.
     std::vector<int> joined_ids_;

@@ -101,10 +101,11 @@ void classify(std::istream& in, class_builder& classes) {
         });
 }
 
-// The log lines of a graph-by-graph classification, once the whole list is read, as that
-// stage read every graph before it classified one: a bad record or a stop while reading leaves
-// none. It polled between a graph's two lines only while comparing it with a class, which it
-// always did before joining one; so a stop shows there only for a graph that joins a class.
+// The log lines of the graph-by-graph classification (reference/isomorphism_reference.h), once
+// the whole list is read, as that stage reads every graph before it classifies one: a bad record
+// or a stop while reading leaves none. It polls between a graph's two lines only while comparing
+// it with a class, which it always does before joining one; so a stop shows there only for a
+// graph that joins a class.
 void log_classification(progress_sink* window, const class_builder& classes) {
     if (!window) {
         poll_stop();
@@ -249,8 +250,10 @@ bool writes_to_a_plain_file(const std::ostream& out) {
 
 }  // namespace
 
-void write_representatives(std::vector<isomorphism_graph>& representatives, bool renumber,
-                           std::ostream& out, const std::function<void()>& before_blocks) {
+void write_representatives(std::vector<isomorphism_graph>& representatives,
+                           representative_numbers numbers, std::ostream& out,
+                           const std::function<void()>& before_blocks) {
+    const bool renumber = numbers == representative_numbers::renumbered;
     const bool every_poll = !writes_to_a_plain_file(out);
     std::size_t next = 0;
     bool started = !before_blocks;
@@ -319,16 +322,21 @@ void write_representatives(std::vector<isomorphism_graph>& representatives, bool
 }
 
 void isomorphism_classes(progress_sink* window, std::istream& in, std::ostream& out,
-                         bool list_classes) {
+                         classes_output form) {
+    const bool list_classes = form == classes_output::with_listing;
     // The log names every graph, so its number and class are kept for it as for the listing.
-    auto held = std::make_unique<class_builder>(list_classes || window);
+    auto held = std::make_unique<class_builder>(list_classes || window ? class_members::kept
+                                                                       : class_members::dropped);
     try {
         class_builder& classes = *held;
         classify(in, classes);
         log_classification(window, classes);
         std::function<void()> listing;
         if (list_classes) listing = [&] { write_listing(window, classes.member_ids(), out); };
-        write_representatives(classes.representatives(), !list_classes, out, listing);
+        write_representatives(
+            classes.representatives(),
+            list_classes ? representative_numbers::kept : representative_numbers::renumbered, out,
+            listing);
     } catch (...) {
         // A stop must not wait for the classes of a million graphs to be freed.
         release_in_background(std::move(held));
@@ -343,7 +351,7 @@ void compute_isomorphism_classes(progress_sink* window, const char* input, const
     refuse_input_as_output(input, output);
     std::ofstream out = open_output(output);
     window->append_line("Calculating the Isomorphism Classes\n");
-    isomorphism_classes(window, in, out, true);
+    isomorphism_classes(window, in, out, classes_output::with_listing);
     in.close();
     // The buffered text reaches the file here at the latest; a full disk shows now.
     close_output(out);

@@ -47,7 +47,8 @@ real_matrix real_matrix::zeros_until_stopped(int n) {
     m.n_ = n;
     const std::size_t cells = std::size_t(n) * n;
     m.cells_.reserve(cells);
-    // No poll before the first rows: a matrix of a few rows polls nowhere, as before.
+    // No poll before the first rows: a matrix of a few rows polls nowhere, so a stop shows only at
+    // its callers' own polls.
     for (bool first = true; m.cells_.size() < cells; first = false) {
         if (!first) poll_stop();
         m.cells_.resize(std::min(cells, m.cells_.size() + rows_between_polls * std::size_t(n)));

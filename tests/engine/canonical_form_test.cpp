@@ -11,7 +11,7 @@
 #include "core/parallel.h"
 #include "core/stop.h"
 #include "isomorphism/class_builder.h"
-#include "isomorphism/isomorphism_test.h"
+#include "isomorphism/isomorphism_search.h"
 #include "isomorphism_helpers.h"
 #include "test_support.h"
 
@@ -51,8 +51,8 @@ void two_switch(matrix& m, int tries, std::mt19937& rng) {
     }
 }
 
-// The isomorphism test, which decides the same relation by search.
-bool test_says_isomorphic(const isomorphism_graph& a, const isomorphism_graph& b) {
+// The backtracking search, which decides the same relation.
+bool search_says_isomorphic(const isomorphism_graph& a, const isomorphism_graph& b) {
     graph_pair pair(a, b);
     return isomorphic(pair);
 }
@@ -145,7 +145,7 @@ TEST(CanonicalCertificate, Cases) {
         const isomorphism_graph a = iso_test::make_graph(1, c.first);
         const isomorphism_graph b = iso_test::make_graph(2, c.second);
         EXPECT_EQ(canonical_certificate(a) == canonical_certificate(b), c.same);
-        EXPECT_EQ(test_says_isomorphic(a, b), c.same);
+        EXPECT_EQ(search_says_isomorphic(a, b), c.same);
     }
 }
 
@@ -156,8 +156,8 @@ TEST(CanonicalCertificate, GraphWithoutVertices) {
 }
 
 // Random graphs of orders 1 to 70, with and without loops, against relabelled copies and
-// against their 2-switched near misses: the certificates agree with the isomorphism test.
-TEST(CanonicalCertificate, AgreesWithTheIsomorphismTest) {
+// against their 2-switched near misses: the certificates agree with the backtracking search.
+TEST(CanonicalCertificate, AgreesWithTheIsomorphismSearch) {
     std::mt19937 rng(4711);
     for (int round = 0; round < 400; ++round) {
         const int n = 1 + int(rng() % (round % 10 ? 70 : 200));
@@ -168,7 +168,8 @@ TEST(CanonicalCertificate, AgreesWithTheIsomorphismTest) {
         SCOPED_TRACE("round " + std::to_string(round) + ", order " + std::to_string(n));
         const isomorphism_graph a = iso_test::make_graph(1, m);
         const isomorphism_graph b = iso_test::make_graph(2, other);
-        ASSERT_EQ(canonical_certificate(a) == canonical_certificate(b), test_says_isomorphic(a, b));
+        ASSERT_EQ(canonical_certificate(a) == canonical_certificate(b),
+                  search_says_isomorphic(a, b));
     }
 }
 
@@ -276,8 +277,8 @@ TEST(ClassBuilder, SameClassesAsTestingEveryClassInTurn) {
             expected_index.push_back(c);
         }
 
-        class_builder with_members(true);
-        class_builder without_members(false);
+        class_builder with_members(class_members::kept);
+        class_builder without_members(class_members::dropped);
         std::vector<std::vector<int>> so_far;  // the lists after the graphs added up to now
         for (std::size_t g = 0; g < graphs.size(); ++g) {
             const certificate c = canonical_certificate(graphs[g]);
@@ -304,7 +305,7 @@ TEST(ClassBuilder, SameClassesAsTestingEveryClassInTurn) {
 
 // A caller may stream every graph through one record: only a founder is taken.
 TEST(ClassBuilder, OnlyAFounderIsMovedFrom) {
-    class_builder classes(false);
+    class_builder classes(class_members::dropped);
     isomorphism_graph record = iso_test::make_graph(7, iso_test::path(3));
     EXPECT_EQ(classes.add(std::move(record), canonical_certificate(record)), 0u);
     record = iso_test::make_graph(8, iso_test::relabel(iso_test::path(3), {1, 0, 2}));

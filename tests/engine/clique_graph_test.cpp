@@ -43,7 +43,8 @@ TEST(CliqueGraphReader, WorkingGraphOfTheMatrixRead) {
                          std::to_string(independent_sets));
             const matrix m = random_matrix(n, rng);
             std::istringstream in(matrix_text(m, rng));
-            const clique_graph g = read_clique_graph(in, true, independent_sets);
+            const clique_graph g =
+                read_clique_graph(in, clique_input::cliques_tab, independent_sets);
             ASSERT_EQ(g.order, n);
             ASSERT_EQ(g.words, (n + 63) / 64);
             for (int v = 0; v < n; ++v)

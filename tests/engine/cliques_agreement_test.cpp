@@ -28,25 +28,25 @@ struct outcome {
 };
 
 template <typename Stage>
-outcome run(Stage stage, const std::string& input, bool standalone) {
+outcome run(Stage stage, const std::string& input, clique_input from) {
     std::istringstream in(input);
     std::ostringstream out;
     recording_sink window;
     outcome o;
-    o.failure = thrown_text([&] { stage(&window, in, out, standalone); });
+    o.failure = thrown_text([&] { stage(&window, in, out, from); });
     o.text = out.str();
     o.log = window.lines;
     return o;
 }
 
-outcome fast(const std::string& input, bool standalone = true) {
+outcome fast(const std::string& input, clique_input from = clique_input::cliques_tab) {
     return run([](progress_sink* w, std::istream& in, std::ostream& out,
-                  bool s) { maximal_cliques(w, in, out, s); },
-               input, standalone);
+                  clique_input f) { maximal_cliques(w, in, out, f); },
+               input, from);
 }
 
-outcome slow(const std::string& input, bool standalone = true) {
-    return run(reference::maximal_cliques, input, standalone);
+outcome slow(const std::string& input, clique_input from = clique_input::cliques_tab) {
+    return run(reference::maximal_cliques, input, from);
 }
 
 void expect_same(const outcome& a, const outcome& b) {
@@ -132,10 +132,11 @@ TEST(MaximalCliquesAgreement, SameFailuresOnDamagedInputs) {
             default:  // a header before the matrix
                 text.insert(0, rng() % 2 ? "Graph 1\n" : "Graph 10\n");
         }
-        for (bool standalone : {true, false}) {
+        for (const clique_input from :
+             {clique_input::cliques_tab, clique_input::extendability_graph}) {
             SCOPED_TRACE("trial " + std::to_string(trial) + ", standalone " +
-                         std::to_string(standalone) + ":\n" + text);
-            expect_same(fast(text, standalone), slow(text, standalone));
+                         std::to_string(from == clique_input::cliques_tab) + ":\n" + text);
+            expect_same(fast(text, from), slow(text, from));
         }
     }
 }
@@ -179,16 +180,19 @@ TEST(MaximalCliquesAgreement, SameLinesBeforeAStop) {
         std::istringstream slow_in(graph);
         line_stop_buffer slow_buffer(stop_at);
         std::ostream slow_out(&slow_buffer);
-        EXPECT_EQ(
-            thrown_text([&] { reference::maximal_cliques(nullptr, slow_in, slow_out, true); }),
-            texts::computing_stopped);
+        EXPECT_EQ(thrown_text([&] {
+                      reference::maximal_cliques(nullptr, slow_in, slow_out,
+                                                 clique_input::cliques_tab);
+                  }),
+                  texts::computing_stopped);
 
         // The sink sees every clique as it is found: not one more after the stop.
         stop_flag = false;
         std::istringstream in(graph);
         stopping_sink sink(stop_at);
-        EXPECT_EQ(thrown_text([&] { maximal_cliques(nullptr, in, sink, true); }),
-                  texts::computing_stopped);
+        EXPECT_EQ(
+            thrown_text([&] { maximal_cliques(nullptr, in, sink, clique_input::cliques_tab); }),
+            texts::computing_stopped);
         EXPECT_EQ(sink.count, stop_at);
         EXPECT_TRUE(sink.text == slow_buffer.text);
         EXPECT_TRUE(sink.text == first_lines(full, stop_at));
@@ -288,7 +292,7 @@ TEST(MaximalCliquesAgreement, SinkFailurePassesOut) {
             failing_sink sink(fail_at);
             std::string what;
             try {
-                maximal_cliques(nullptr, in, sink, true);
+                maximal_cliques(nullptr, in, sink, clique_input::cliques_tab);
             } catch (const std::runtime_error& e) {
                 what = e.what();
             }
@@ -321,7 +325,8 @@ TEST(MaximalCliquesAgreement, StopFromAnotherThreadEndsEveryWorker) {
             asked = std::chrono::steady_clock::now();
             stop_flag = true;
         });
-        const std::string failure = thrown_text([&] { maximal_cliques(nullptr, in, sink, true); });
+        const std::string failure =
+            thrown_text([&] { maximal_cliques(nullptr, in, sink, clique_input::cliques_tab); });
         const auto ended = std::chrono::steady_clock::now();
         button.join();
         EXPECT_EQ(failure, texts::computing_stopped);

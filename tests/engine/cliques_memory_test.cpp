@@ -65,8 +65,9 @@ TEST(MaximalCliquesMemory, FollowsTheRowsRead) {
         std::istringstream in(text);
         std::ostringstream out;
         largest_request = 0;
-        EXPECT_EQ(thrown_text([&] { maximal_cliques(nullptr, in, out, true); }),
-                  texts::illegal_entries);
+        EXPECT_EQ(
+            thrown_text([&] { maximal_cliques(nullptr, in, out, clique_input::cliques_tab); }),
+            texts::illegal_entries);
         EXPECT_LT(largest_request.load(), c.bound);
         EXPECT_EQ(out.str(), "");
     }

@@ -34,11 +34,11 @@ std::string lines_for(const std::vector<clique>& cliques) {
     return text;
 }
 
-std::string run_stage(const std::string& input, bool standalone = true,
+std::string run_stage(const std::string& input, clique_input from = clique_input::cliques_tab,
                       progress_sink* window = nullptr) {
     std::istringstream in(input);
     std::ostringstream out;
-    maximal_cliques(window, in, out, standalone);
+    maximal_cliques(window, in, out, from);
     return out.str();
 }
 
@@ -184,57 +184,61 @@ TEST(MaximalCliques, EachMaximalCliqueOnceOnRandomGraphs) {
 struct failure_case {
     const char* name;
     std::string input;
-    bool standalone;
+    clique_input from;
     const char* expected;
 };
 
 TEST(MaximalCliques, RejectsIllegalInputWithoutWriting) {
+    constexpr clique_input tab = clique_input::cliques_tab;
+    constexpr clique_input e_graph = clique_input::extendability_graph;
     const failure_case cases[] = {
-        {"empty input", "", true, texts::illegal_entries},
-        {"no 0 at all", "1 1 1\nabc\n", true, texts::illegal_entries},
-        {"empty extendability graph", "", false, texts::no_extensions},
-        {"extendability graph without a 0", "1\t1\t\n", false, texts::no_extensions},
-        {"a 2 in row 1", "0 2\n1 0\n", true, texts::illegal_entries},
-        {"a letter in row 1", "0 1 x\n1 0 0\n0 0 0\n", true, texts::illegal_entries},
-        {"a lone carriage return in row 1", "0 1\r1 0\n", true, texts::illegal_entries},
-        {"a 1 on the diagonal", "0 1\n1 1\n", true, texts::illegal_entries},
-        {"an asymmetric pair", "0 1 0\n1 0 1\n1 1 0\n", true, texts::illegal_entries},
-        {"a 2 in a later row", "0 1\n2 0\n", true, texts::illegal_entries},
-        {"a letter in a later row", "0 1\nx 0\n", true, texts::illegal_entries},
-        {"too few entries", "0 1 1\n1 0 1\n1 1\n", true, texts::illegal_entries},
-        {"row 1 only", "0 1\n", true, texts::illegal_entries},
-        {"a character after the last row", "0 1\n1 0\n.", true, texts::illegal_entries},
-        {"an entry too many", "0 1\n1 0 0\n", true, texts::illegal_entries},
-        {"header whose 0 cuts the matrix short", "Graph 10\n0 1\n1 0\n", true,
+        {"empty input", "", tab, texts::illegal_entries},
+        {"no 0 at all", "1 1 1\nabc\n", tab, texts::illegal_entries},
+        {"empty extendability graph", "", e_graph, texts::no_extensions},
+        {"extendability graph without a 0", "1\t1\t\n", e_graph, texts::no_extensions},
+        {"a 2 in row 1", "0 2\n1 0\n", tab, texts::illegal_entries},
+        {"a letter in row 1", "0 1 x\n1 0 0\n0 0 0\n", tab, texts::illegal_entries},
+        {"a lone carriage return in row 1", "0 1\r1 0\n", tab, texts::illegal_entries},
+        {"a 1 on the diagonal", "0 1\n1 1\n", tab, texts::illegal_entries},
+        {"an asymmetric pair", "0 1 0\n1 0 1\n1 1 0\n", tab, texts::illegal_entries},
+        {"a 2 in a later row", "0 1\n2 0\n", tab, texts::illegal_entries},
+        {"a letter in a later row", "0 1\nx 0\n", tab, texts::illegal_entries},
+        {"too few entries", "0 1 1\n1 0 1\n1 1\n", tab, texts::illegal_entries},
+        {"row 1 only", "0 1\n", tab, texts::illegal_entries},
+        {"a character after the last row", "0 1\n1 0\n.", tab, texts::illegal_entries},
+        {"an entry too many", "0 1\n1 0 0\n", tab, texts::illegal_entries},
+        {"header whose 0 cuts the matrix short", "Graph 10\n0 1\n1 0\n", tab,
          texts::illegal_entries},
-        {"illegal entries inside the extensions computation", "0 1\n1 1\n", false,
+        {"illegal entries inside the extensions computation", "0 1\n1 1\n", e_graph,
          texts::illegal_entries},
     };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
         std::istringstream in(c.input);
         std::ostringstream out;
-        EXPECT_EQ(thrown_text([&] { maximal_cliques(nullptr, in, out, c.standalone); }),
-                  c.expected);
+        EXPECT_EQ(thrown_text([&] { maximal_cliques(nullptr, in, out, c.from); }), c.expected);
         EXPECT_EQ(out.str(), "");
     }
 }
 
 TEST(MaximalCliques, LogsStartAndEnd) {
     recording_sink sink;
-    run_stage("0 1\n1 0\n", true, &sink);
+    run_stage("0 1\n1 0\n", clique_input::cliques_tab, &sink);
     EXPECT_EQ(sink.lines, (std::vector<std::string>{"Maximal cliques computing...",
                                                     "Maximal cliques computed."}));
 
     recording_sink failed;
-    EXPECT_EQ(thrown_text([&] { run_stage("0 2", true, &failed); }), texts::illegal_entries);
+    EXPECT_EQ(thrown_text([&] { run_stage("0 2", clique_input::cliques_tab, &failed); }),
+              texts::illegal_entries);
     EXPECT_EQ(failed.lines, std::vector<std::string>{"Maximal cliques computing..."});
 }
 
 TEST(MaximalCliques, UnreadableStreamReadsAsEmpty) {
     std::ifstream missing("no-such-file-anywhere.txt");
     std::ostringstream out;
-    EXPECT_EQ(thrown_text([&] { maximal_cliques(nullptr, missing, out, false); }),
+    EXPECT_EQ(thrown_text([&] {
+                  maximal_cliques(nullptr, missing, out, clique_input::extendability_graph);
+              }),
               texts::no_extensions);
 }
 
@@ -252,7 +256,7 @@ TEST(MaximalCliques, StopKeepsEarlierLinesAndLeavesNoTrace) {
         std::istringstream in(graph);
         line_stop_buffer buffer(stop_after);
         std::ostream out(&buffer);
-        EXPECT_EQ(thrown_text([&] { maximal_cliques(&sink, in, out, true); }),
+        EXPECT_EQ(thrown_text([&] { maximal_cliques(&sink, in, out, clique_input::cliques_tab); }),
                   texts::computing_stopped);
         // Lines go out in blocks, so the stop is seen after the block holding the line that
         // asked for it; the output is still the start of the full one, in whole lines.
@@ -306,7 +310,9 @@ TEST(MaximalCliques, FullOutputEndsTheSearchSoon) {
         filling_buffer buffer(room);
         std::ostream out(&buffer);
         // The stage leaves the report to its caller's check of the stream.
-        EXPECT_EQ(thrown_text([&] { maximal_cliques(nullptr, in, out, true); }), "<no failure>");
+        EXPECT_EQ(
+            thrown_text([&] { maximal_cliques(nullptr, in, out, clique_input::cliques_tab); }),
+            "<no failure>");
         EXPECT_TRUE(out.fail());
         EXPECT_EQ(buffer.text, full.substr(0, room)) << "what was written stays";
         // One block of lines is offered after the failure at most, not the rest of the search.
@@ -319,8 +325,9 @@ TEST(MaximalCliques, StopBeforeTheSearchWritesNothing) {
     std::ostringstream out;
     for (const char* input : {"", "0 1\n1 0\n"}) {
         std::istringstream in(input);
-        EXPECT_EQ(thrown_text([&] { maximal_cliques(nullptr, in, out, true); }),
-                  texts::computing_stopped);
+        EXPECT_EQ(
+            thrown_text([&] { maximal_cliques(nullptr, in, out, clique_input::cliques_tab); }),
+            texts::computing_stopped);
     }
     stop_flag = false;
     EXPECT_EQ(out.str(), "");

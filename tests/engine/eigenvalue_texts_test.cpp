@@ -118,8 +118,8 @@ std::vector<spectrum_case> cases() {
     all.push_back({"Paley 61", paley(61), fallback::never});
     all.push_back({"C_7", cycle(7), fallback::never});
     all.push_back({"C_31", cycle(31), fallback::never});
-    // A zero of high multiplicity: today's values there may be any tiny numbers, whose texts
-    // only the Jacobi routine knows.
+    // A zero of high multiplicity: the decomposition's values there may be any tiny numbers, whose
+    // texts only the Jacobi routine knows.
     all.push_back({"K_{3,3,3,3}", multipartite(4, 3), fallback::always});
     all.push_back({"K_{1,20}", star(20), fallback::always});
     all.push_back({"C_12", cycle(12), fallback::always});

@@ -18,7 +18,7 @@ real_matrix symmetric(const std::vector<std::vector<long double>>& rows) {
     return m;
 }
 
-// The graph as the graph list record of it reads: what the classification used to see.
+// The graph as the graph list record of it reads, which the built graph must equal.
 isomorphism_graph record(const std::string& text) {
     std::istringstream in(text);
     isomorphism_graph graph;

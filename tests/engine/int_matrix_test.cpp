@@ -1,4 +1,4 @@
-#include "matrices/int_matrix.h"
+#include "int_matrix.h"
 
 #include <gtest/gtest.h>
 

@@ -26,7 +26,7 @@
 namespace {
 
 using iso_test::matrix;
-using stage = void (*)(progress_sink*, std::istream&, std::ostream&, bool);
+using stage = void (*)(progress_sink*, std::istream&, std::ostream&, classes_output);
 
 // Records the log as it happens, undo included, and requests a stop when a given line is
 // added.
@@ -74,7 +74,10 @@ struct outcome {
     std::string failure;
 };
 
-outcome run(stage s, const std::string& input, bool list_classes, const std::string& trigger = "",
+constexpr classes_output full_form = classes_output::with_listing;
+constexpr classes_output representatives_only = classes_output::representatives_only;
+
+outcome run(stage s, const std::string& input, classes_output form, const std::string& trigger = "",
             std::size_t stop_at = std::string::npos) {
     stop_flag = false;
     event_sink window(trigger);
@@ -82,7 +85,7 @@ outcome run(stage s, const std::string& input, bool list_classes, const std::str
     std::istringstream in(input);
     std::ostream out(&buffer);
     outcome result;
-    result.failure = thrown_text([&] { s(&window, in, out, list_classes); });
+    result.failure = thrown_text([&] { s(&window, in, out, form); });
     stop_flag = false;
     result.output = buffer.text;
     result.events = window.events;
@@ -134,10 +137,10 @@ TEST_P(IsomorphismAgreement, RandomLists) {
         SCOPED_TRACE("list " + std::to_string(list));
         const std::string input =
             list_text(list == 0 ? random_list(60, 70, rng) : random_list(150, 20, rng), rng);
-        for (bool list_classes : {true, false}) {
-            SCOPED_TRACE(list_classes ? "full form" : "representatives only");
-            expect_same(run(isomorphism_classes, input, list_classes),
-                        run(reference::isomorphism_classes, input, list_classes));
+        for (const classes_output form : {full_form, representatives_only}) {
+            SCOPED_TRACE(form == full_form ? "full form" : "representatives only");
+            expect_same(run(isomorphism_classes, input, form),
+                        run(reference::isomorphism_classes, input, form));
         }
     }
 }
@@ -157,8 +160,8 @@ TEST_P(IsomorphismAgreement, BadRecords) {
             if (k == at) input += bad[round % 7];
             input += iso_test::record_text(int(k), list[k]);
         }
-        expect_same(run(isomorphism_classes, input, true),
-                    run(reference::isomorphism_classes, input, true));
+        expect_same(run(isomorphism_classes, input, full_form),
+                    run(reference::isomorphism_classes, input, full_form));
     }
 }
 
@@ -224,8 +227,11 @@ TEST_P(IsomorphismAgreement, LongListsReadInManyParts) {
     for (const long_case& c : cases) {
         SCOPED_TRACE(c.name);
         const outcome plain =
-            run(reference::isomorphism_classes, c.input, c.list_classes, c.trigger, c.stop_at);
-        expect_same(run(isomorphism_classes, c.input, c.list_classes, c.trigger, c.stop_at), plain);
+            run(reference::isomorphism_classes, c.input,
+                c.list_classes ? full_form : representatives_only, c.trigger, c.stop_at);
+        expect_same(run(isomorphism_classes, c.input,
+                        c.list_classes ? full_form : representatives_only, c.trigger, c.stop_at),
+                    plain);
     }
 }
 
@@ -235,7 +241,7 @@ TEST_P(IsomorphismAgreement, LongListsReadInManyParts) {
 TEST_P(IsomorphismAgreement, StopsAtLogLines) {
     std::mt19937 rng(555);
     const std::string input = list_text(random_list(80, 12, rng), rng);
-    const outcome whole = run(reference::isomorphism_classes, input, true);
+    const outcome whole = run(reference::isomorphism_classes, input, full_form);
     ASSERT_EQ(whole.failure, "<no failure>");
     std::vector<std::string> triggers;
     for (const std::string& event : whole.events)
@@ -249,8 +255,8 @@ TEST_P(IsomorphismAgreement, StopsAtLogLines) {
     for (const std::string& trigger : triggers) {
         if (trigger.empty()) continue;
         SCOPED_TRACE("stop at " + trigger);
-        const outcome plain = run(reference::isomorphism_classes, input, true, trigger);
-        expect_same(run(isomorphism_classes, input, true, trigger), plain);
+        const outcome plain = run(reference::isomorphism_classes, input, full_form, trigger);
+        expect_same(run(isomorphism_classes, input, full_form, trigger), plain);
         ++tried;
     }
     EXPECT_GT(tried, 80u);
@@ -262,25 +268,24 @@ TEST_P(IsomorphismAgreement, StopAtTheProgressLineOfAJoiningGraph) {
         iso_test::record_text(1, iso_test::path(4)) + iso_test::record_text(2, iso_test::star(4)) +
         iso_test::record_text(3, iso_test::relabel(iso_test::path(4), {3, 1, 0, 2})) +
         iso_test::record_text(4, iso_test::cycle(4));
-    const outcome plain = run(reference::isomorphism_classes, input, true, "Graph 3 ...");
+    const outcome plain = run(reference::isomorphism_classes, input, full_form, "Graph 3 ...");
     EXPECT_EQ(plain.events.back(), "+Graph 3 ...");
-    expect_same(run(isomorphism_classes, input, true, "Graph 3 ..."), plain);
+    expect_same(run(isomorphism_classes, input, full_form, "Graph 3 ..."), plain);
 }
 
 // Stops requested when the output reaches a given length: inside the listing, inside
 // records, between a record and its spectrum and inside spectra.
 TEST_P(IsomorphismAgreement, StopsWhileWriting) {
     std::mt19937 rng(808);
-    for (bool list_classes : {true, false}) {
-        SCOPED_TRACE(list_classes ? "full form" : "representatives only");
+    for (const classes_output form : {full_form, representatives_only}) {
+        SCOPED_TRACE(form == full_form ? "full form" : "representatives only");
         const std::string input = list_text(random_list(40, 9, rng), rng);
-        const std::size_t length =
-            run(reference::isomorphism_classes, input, list_classes).output.size();
+        const std::size_t length = run(reference::isomorphism_classes, input, form).output.size();
         ASSERT_GT(length, 1000u);
         for (std::size_t stop_at = 1; stop_at < length; stop_at += 1 + rng() % 61) {
             SCOPED_TRACE("stop at byte " + std::to_string(stop_at));
-            expect_same(run(isomorphism_classes, input, list_classes, "", stop_at),
-                        run(reference::isomorphism_classes, input, list_classes, "", stop_at));
+            expect_same(run(isomorphism_classes, input, form, "", stop_at),
+                        run(reference::isomorphism_classes, input, form, "", stop_at));
         }
     }
 }
@@ -293,7 +298,7 @@ TEST_P(IsomorphismAgreement, RepresentativesWrittenFromAClassBuilder) {
     std::string input;
     for (std::size_t k = 0; k < list.size(); ++k) input += iso_test::record_text(int(k), list[k]);
     const auto write = [&](std::size_t stop_at) {
-        class_builder classes(false);
+        class_builder classes(class_members::dropped);
         for (std::size_t k = 0; k < list.size(); ++k) {
             isomorphism_graph graph = iso_test::make_graph(int(k), list[k]);
             const certificate c = canonical_certificate(graph);
@@ -302,16 +307,19 @@ TEST_P(IsomorphismAgreement, RepresentativesWrittenFromAClassBuilder) {
         stop_flag = false;
         stopping_buffer buffer(stop_at);
         std::ostream out(&buffer);
-        const std::string failure =
-            thrown_text([&] { write_representatives(classes.representatives(), true, out); });
+        const std::string failure = thrown_text([&] {
+            write_representatives(classes.representatives(), representative_numbers::renumbered,
+                                  out);
+        });
         stop_flag = false;
         return failure + "|" + buffer.text;
     };
-    const outcome whole = run(reference::isomorphism_classes, input, false);
+    const outcome whole = run(reference::isomorphism_classes, input, representatives_only);
     EXPECT_EQ(write(std::string::npos), "<no failure>|" + whole.output);
     for (std::size_t stop_at = 1; stop_at < whole.output.size(); stop_at += 1 + rng() % 97) {
         SCOPED_TRACE("stop at byte " + std::to_string(stop_at));
-        const outcome plain = run(reference::isomorphism_classes, input, false, "", stop_at);
+        const outcome plain =
+            run(reference::isomorphism_classes, input, representatives_only, "", stop_at);
         EXPECT_EQ(write(stop_at), plain.failure + "|" + plain.output);
     }
 }
@@ -324,13 +332,14 @@ TEST_P(IsomorphismAgreement, StopsWhileWritingLargeRecords) {
     input += iso_test::record_text(65, iso_test::random_graph(65, 400, rng, 100));
     input += list_text(random_list(6, 8, rng), rng);
     input += iso_test::record_text(66, iso_test::random_graph(66, 600, rng));
-    const std::size_t length = run(reference::isomorphism_classes, input, false).output.size();
-    expect_same(run(isomorphism_classes, input, false),
-                run(reference::isomorphism_classes, input, false));
+    const std::size_t length =
+        run(reference::isomorphism_classes, input, representatives_only).output.size();
+    expect_same(run(isomorphism_classes, input, representatives_only),
+                run(reference::isomorphism_classes, input, representatives_only));
     for (std::size_t stop_at = 1; stop_at < length; stop_at += 1 + rng() % (length / 24)) {
         SCOPED_TRACE("stop at byte " + std::to_string(stop_at));
-        expect_same(run(isomorphism_classes, input, false, "", stop_at),
-                    run(reference::isomorphism_classes, input, false, "", stop_at));
+        expect_same(run(isomorphism_classes, input, representatives_only, "", stop_at),
+                    run(reference::isomorphism_classes, input, representatives_only, "", stop_at));
     }
 }
 
@@ -345,13 +354,14 @@ TEST_P(IsomorphismAgreement, StopAtAnyMomentWhileWritingAFile) {
         list.push_back(iso_test::random_graph(16 + int(rng() % 9), 500, rng));
     std::string input;
     for (std::size_t k = 0; k < list.size(); ++k) input += iso_test::record_text(int(k), list[k]);
-    class_builder classes(false);
+    class_builder classes(class_members::dropped);
     for (std::size_t k = 0; k < list.size(); ++k) {
         isomorphism_graph graph = iso_test::make_graph(int(k), list[k]);
         const certificate c = canonical_certificate(graph);
         classes.add(std::move(graph), c);
     }
-    const std::string whole = run(reference::isomorphism_classes, input, false).output;
+    const std::string whole =
+        run(reference::isomorphism_classes, input, representatives_only).output;
     scoped_workspace workspace;
     // A negative delay: no stop.
     const auto write = [&](int delay_us, std::string& failure) {
@@ -364,7 +374,9 @@ TEST_P(IsomorphismAgreement, StopAtAnyMomentWhileWritingAFile) {
                 std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
                 stop_flag = true;
             });
-            failure = thrown_text([&] { write_representatives(representatives, true, out); });
+            failure = thrown_text([&] {
+                write_representatives(representatives, representative_numbers::renumbered, out);
+            });
             stopper.join();
         }
         stop_flag = false;
@@ -384,8 +396,8 @@ TEST_P(IsomorphismAgreement, StopAtAnyMomentWhileWritingAFile) {
         } else {
             ASSERT_EQ(failure, "Computing stopped");
             if (written.empty()) continue;  // stopped before the first write
-            const outcome plain =
-                run(reference::isomorphism_classes, input, false, "", written.size());
+            const outcome plain = run(reference::isomorphism_classes, input, representatives_only,
+                                      "", written.size());
             EXPECT_EQ(written, plain.output);
         }
     }
@@ -403,7 +415,8 @@ TEST_P(IsomorphismAgreement, StopsSoonWhileTheWorkersAreBusy) {
         std::istringstream in(input);
         std::ostringstream out;
         auto running = std::async(std::launch::async, [&] {
-            return thrown_text([&] { isomorphism_classes(nullptr, in, out, false); });
+            return thrown_text(
+                [&] { isomorphism_classes(nullptr, in, out, representatives_only); });
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
         const auto asked = std::chrono::steady_clock::now();
@@ -422,7 +435,7 @@ TEST_P(IsomorphismAgreement, StopBeforeAnything) {
     stop_flag = true;
     std::istringstream in(input);
     std::ostringstream out;
-    EXPECT_EQ(thrown_text([&] { isomorphism_classes(nullptr, in, out, true); }),
+    EXPECT_EQ(thrown_text([&] { isomorphism_classes(nullptr, in, out, full_form); }),
               "Computing stopped");
     EXPECT_EQ(out.str(), "");
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/stop.h"
-#include "isomorphism/isomorphism_test.h"
+#include "isomorphism/isomorphism_search.h"
 #include "isomorphism_helpers.h"
 #include "test_support.h"
 
@@ -78,11 +78,14 @@ const std::string example_representatives =
     "[0,0]\n"
     "\n";
 
-std::string run_stage(const std::string& input, bool list_classes,
+constexpr classes_output full_form = classes_output::with_listing;
+constexpr classes_output representatives_only = classes_output::representatives_only;
+
+std::string run_stage(const std::string& input, classes_output form,
                       progress_sink* window = nullptr) {
     std::istringstream in(input);
     std::ostringstream out;
-    isomorphism_classes(window, in, out, list_classes);
+    isomorphism_classes(window, in, out, form);
     return out.str();
 }
 
@@ -107,12 +110,12 @@ std::vector<std::vector<int>> listed_classes(const std::string& output) {
 }
 
 TEST(IsomorphismClasses, FullFormOfTheExample) {
-    EXPECT_EQ(run_stage(example_input, true), example_full);
+    EXPECT_EQ(run_stage(example_input, full_form), example_full);
     EXPECT_EQ(std::count(example_full.begin(), example_full.end(), '\n'), 26);
 }
 
 TEST(IsomorphismClasses, RepresentativesOnlyFormRenumbers) {
-    EXPECT_EQ(run_stage(example_input, false), example_representatives);
+    EXPECT_EQ(run_stage(example_input, representatives_only), example_representatives);
     // Whatever numbers the input holds, the representatives are numbered 1, 2, 3.
     const std::string input = iso_test::record_text(40, iso_test::path(3)) +
                               iso_test::record_text(-2, iso_test::cycle(3)) +
@@ -123,8 +126,8 @@ TEST(IsomorphismClasses, RepresentativesOnlyFormRenumbers) {
         "\n\n" + iso_test::record_text(1, iso_test::path(3)) + "\n\n[-1.41421,0,1.41421]\n\n";
     expected += "\n\n" + iso_test::record_text(2, iso_test::cycle(3)) + "\n\n[-1,-1,2]\n\n";
     expected += "\n\n" + iso_test::record_text(3, iso_test::empty_graph(1)) + "\n\n[0]\n\n";
-    EXPECT_EQ(run_stage(input, false), expected);
-    EXPECT_EQ(listed_classes(run_stage(input, true)),
+    EXPECT_EQ(run_stage(input, representatives_only), expected);
+    EXPECT_EQ(listed_classes(run_stage(input, full_form)),
               (std::vector<std::vector<int>>{{40, 40}, {-2}, {17}}));
 }
 
@@ -132,13 +135,13 @@ TEST(IsomorphismClasses, HeaderOfTheExtensionsFileStandsAlone) {
     std::istringstream in(example_input);
     std::ostringstream out;
     out << "The maximal graphs are:";
-    isomorphism_classes(nullptr, in, out, false);
+    isomorphism_classes(nullptr, in, out, representatives_only);
     EXPECT_EQ(out.str().substr(0, 26), "The maximal graphs are:\n\n1");
 }
 
 TEST(IsomorphismClasses, LogOfTheExample) {
     recording_sink window;
-    run_stage(example_input, true, &window);
+    run_stage(example_input, full_form, &window);
     EXPECT_EQ(window.lines, (lines{"Graph 1 ... done", "Graph 2 ... done", "Graph 3 ... done",
                                    "\n\nEquivalence classes are :\n", "{1,2}", "{3}"}));
 }
@@ -153,7 +156,7 @@ class event_sink : public progress_sink {
 
 TEST(IsomorphismClasses, EachProgressLineIsReplacedByItsDoneForm) {
     event_sink window;
-    run_stage("-4 0\n7 0\n", false, &window);
+    run_stage("-4 0\n7 0\n", representatives_only, &window);
     EXPECT_EQ(window.events, (lines{"+Graph -4 ...", "-", "+Graph -4 ... done", "+Graph 7 ...", "-",
                                     "+Graph 7 ... done"}));
 }
@@ -194,7 +197,7 @@ TEST(IsomorphismClasses, Listings) {
     };
     for (const listing_case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(listed_classes(run_stage(c.input, true)), c.classes);
+        EXPECT_EQ(listed_classes(run_stage(c.input, full_form)), c.classes);
     }
 }
 
@@ -202,7 +205,7 @@ TEST(IsomorphismClasses, Spectra) {
     const std::string output = run_stage(iso_test::record_text(1, iso_test::cycle(6)) +
                                              iso_test::record_text(2, iso_test::two_triangles()) +
                                              iso_test::record_text(3, iso_test::star(5)),
-                                         false);
+                                         representatives_only);
     EXPECT_NE(output.find("\n\n[-2,-1,-1,1,1,2]\n\n"), std::string::npos) << output;
     EXPECT_NE(output.find("\n\n[-1,-1,-1,-1,2,2]\n\n"), std::string::npos) << output;
     EXPECT_NE(output.find("\n\n[-2,0,0,0,2]\n\n"), std::string::npos) << output;
@@ -211,13 +214,13 @@ TEST(IsomorphismClasses, Spectra) {
 TEST(IsomorphismClasses, SpectrumIgnoresLoops) {
     matrix looped = iso_test::path(2);
     looped[1][1] = 1;
-    EXPECT_EQ(run_stage(iso_test::record_text(4, looped), false),
+    EXPECT_EQ(run_stage(iso_test::record_text(4, looped), representatives_only),
               "\n\n1\n\n0 1 \n1 1 \n\n\n[-1,1]\n\n");
 }
 
 TEST(IsomorphismClasses, OneVertexGraph) {
     EXPECT_EQ(
-        run_stage("5\n0\n", true),
+        run_stage("5\n0\n", full_form),
         "Equivalence classes are :\n\n{5}\n\n\nThe represents are : \n\n5\n\n0 \n\n\n[0]\n\n");
 }
 
@@ -231,17 +234,17 @@ TEST(IsomorphismClasses, EmptyListsAreNoFailure) {
     for (const end_case& c : cases) {
         SCOPED_TRACE(c.name);
         recording_sink window;
-        EXPECT_EQ(run_stage(c.input, true, &window),
+        EXPECT_EQ(run_stage(c.input, full_form, &window),
                   "Equivalence classes are :\n\n\n\nThe represents are : ");
         EXPECT_EQ(window.lines, lines{"\n\nEquivalence classes are :\n"});
-        EXPECT_EQ(run_stage(c.input, false), "");
+        EXPECT_EQ(run_stage(c.input, representatives_only), "");
     }
 }
 
 TEST(IsomorphismClasses, WhiteSpaceAfterTheLastRecordEndsTheList) {
     for (const char* tail : {"", "\n", "\n\n  \t\n"}) {
         SCOPED_TRACE(std::string("tail ") + std::to_string(std::string(tail).size()));
-        EXPECT_EQ(run_stage(example_input + tail, true), example_full);
+        EXPECT_EQ(run_stage(example_input + tail, full_form), example_full);
     }
 }
 
@@ -268,11 +271,10 @@ TEST(IsomorphismClasses, BadRecordsFailTheRun) {
     };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (bool list_classes : {true, false}) {
+        for (const classes_output form : {full_form, representatives_only}) {
             std::istringstream in(c.input);
             std::ostringstream out;
-            EXPECT_EQ(thrown_text([&] { isomorphism_classes(nullptr, in, out, list_classes); }),
-                      c.text);
+            EXPECT_EQ(thrown_text([&] { isomorphism_classes(nullptr, in, out, form); }), c.text);
             EXPECT_EQ(out.str(), "");  // nothing is written before every graph is classified
         }
     }
@@ -296,7 +298,7 @@ TEST(IsomorphismClasses, StopDuringComparisonsLeavesTheProgressLine) {
     stopping_sink window("Graph 2 ...");
     std::istringstream in(example_input);
     std::ostringstream out;
-    EXPECT_EQ(thrown_text([&] { isomorphism_classes(&window, in, out, true); }),
+    EXPECT_EQ(thrown_text([&] { isomorphism_classes(&window, in, out, full_form); }),
               "Computing stopped");
     EXPECT_EQ(window.lines, (lines{"Graph 1 ... done", "Graph 2 ..."}));
     EXPECT_EQ(out.str(), "");
@@ -307,7 +309,7 @@ TEST(IsomorphismClasses, StopWhileListing) {
     stopping_sink window("{1,2}");
     std::istringstream in(example_input);
     std::ostringstream out;
-    EXPECT_EQ(thrown_text([&] { isomorphism_classes(&window, in, out, true); }),
+    EXPECT_EQ(thrown_text([&] { isomorphism_classes(&window, in, out, full_form); }),
               "Computing stopped");
     // Every class line polls, one-member lines too.
     EXPECT_EQ(out.str(), "Equivalence classes are :\n\n{1,2}\n");
@@ -323,14 +325,14 @@ TEST(IsomorphismClasses, StopWhileListingOneGraphClasses) {
                           iso_test::record_text(2, iso_test::cycle(3)) +
                           iso_test::record_text(3, iso_test::star(4)));
     std::ostringstream out;
-    EXPECT_EQ(thrown_text([&] { isomorphism_classes(&window, in, out, true); }),
+    EXPECT_EQ(thrown_text([&] { isomorphism_classes(&window, in, out, full_form); }),
               "Computing stopped");
     EXPECT_EQ(out.str(), "Equivalence classes are :\n\n{1}\n{2}\n");
 }
 
 // A graph of an order the eigenvalue routine takes without its shadow, whose labelling and
 // spectrum poll within their long passes. Its spectrum would take hours: a stop at a log line,
-// or one while any of the work goes on, ends the run with the text it leaves today.
+// or one while any of the work goes on, ends the run with the listing's first line at most.
 TEST(IsomorphismClasses, StopsAmidTheWorkOfALargeGraph) {
     std::mt19937 rng(2100);
     const std::string list = iso_test::record_text(1, iso_test::path(3)) +
@@ -348,7 +350,7 @@ TEST(IsomorphismClasses, StopsAmidTheWorkOfALargeGraph) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
             stop_flag = true;
         });
-        EXPECT_EQ(thrown_text([&] { isomorphism_classes(&window, in, out, true); }),
+        EXPECT_EQ(thrown_text([&] { isomorphism_classes(&window, in, out, full_form); }),
                   "Computing stopped");
         stopper.join();
         // The listing starts once the first spectra are done or stopped, and polls before its
@@ -378,7 +380,7 @@ TEST(IsomorphismClasses, AllGraphsOnSixVerticesFallIntoTheirClasses) {
             int(k) + 1,
             iso_test::relabel(six.graph(codes[k]), iso_test::random_permutation(6, rng)));
 
-    const std::vector<std::vector<int>> classes = listed_classes(run_stage(input, true));
+    const std::vector<std::vector<int>> classes = listed_classes(run_stage(input, full_form));
     ASSERT_EQ(classes.size(), 156u);
     std::vector<std::size_t> type_sizes(156, 0);
     for (const int type : six.class_of) ++type_sizes[std::size_t(type)];
@@ -453,7 +455,7 @@ TEST(IsomorphismClasses, SameClassesAsTestingEveryClassInTurn) {
             expected.push_back({graphs[g].id});
         }
     }
-    EXPECT_EQ(listed_classes(run_stage(input, true)), expected);
+    EXPECT_EQ(listed_classes(run_stage(input, full_form)), expected);
     EXPECT_LT(expected.size(), list.size());
 }
 

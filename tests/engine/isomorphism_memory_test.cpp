@@ -97,7 +97,7 @@ TEST_P(GraphListMemory, FollowsTheTextRead) {
         peak_bytes = before;
         EXPECT_EQ(thrown_text([&] {
                       if (c.how == reader::stage)
-                          isomorphism_classes(nullptr, in, out, true);
+                          isomorphism_classes(nullptr, in, out, classes_output::with_listing);
                       else
                           read_graph_list(in, graphs, block);
                   }),
@@ -142,7 +142,9 @@ TEST_P(GraphListMemory, StageKeepsTheClassesNotTheList) {
         const std::size_t before = live_bytes;
         peak_bytes = before;
         EXPECT_EQ(thrown_text([&] {
-                      isomorphism_classes(c.logged ? &window : nullptr, in, out, c.list_classes);
+                      isomorphism_classes(c.logged ? &window : nullptr, in, out,
+                                          c.list_classes ? classes_output::with_listing
+                                                         : classes_output::representatives_only);
                   }),
                   "<no failure>");
         const std::size_t per_graph = c.list_classes || c.logged ? 16 : 0;

@@ -1,3 +1,5 @@
+#include "isomorphism/isomorphism_search.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 
 #include "core/stop.h"
 #include "isomorphism/isomorphism_graph.h"
-#include "isomorphism/isomorphism_test.h"
 #include "isomorphism_helpers.h"
 #include "test_support.h"
 
@@ -149,7 +150,7 @@ struct pair_case {
     std::vector<int> mapping;
 };
 
-TEST(IsomorphismTest, Cases) {
+TEST(IsomorphismSearch, Cases) {
     matrix loops_apart = iso_test::empty_graph(3);
     loops_apart[1][1] = loops_apart[2][2] = 1;
     matrix loops_and_edge = iso_test::from_edges(4, {{0, 1}});
@@ -207,7 +208,7 @@ TEST(IsomorphismTest, Cases) {
     }
 }
 
-TEST(IsomorphismTest, RelabelledCopiesAreFoundWithEdgePreservingMappings) {
+TEST(IsomorphismSearch, RelabelledCopiesAreFoundWithEdgePreservingMappings) {
     std::mt19937 rng(7001);
     for (int round = 0; round < 300; ++round) {
         const int n = 1 + int(rng() % 24);
@@ -224,7 +225,7 @@ TEST(IsomorphismTest, RelabelledCopiesAreFoundWithEdgePreservingMappings) {
 
 // Equal degree sequences are made by a 2-switch (ab, cd -> ac, bd), which often gives a
 // non-isomorphic graph; loops on some of the graphs.
-TEST(IsomorphismTest, AgreesWithBruteForceOnSmallGraphs) {
+TEST(IsomorphismSearch, AgreesWithBruteForceOnSmallGraphs) {
     std::mt19937 rng(424242);
     int non_isomorphic = 0;
     for (int round = 0; round < 1500; ++round) {
@@ -272,7 +273,7 @@ TEST(IsomorphismTest, AgreesWithBruteForceOnSmallGraphs) {
     EXPECT_GT(non_isomorphic, 100);  // the rounds did exercise failing searches
 }
 
-TEST(IsomorphismTest, MappingIsTheOneTheSearchOrderGives) {
+TEST(IsomorphismSearch, MappingIsTheOneTheSearchOrderGives) {
     std::mt19937 rng(99);
     for (int round = 0; round < 400; ++round) {
         const int n = 1 + int(rng() % 14);
@@ -299,7 +300,7 @@ TEST(IsomorphismTest, MappingIsTheOneTheSearchOrderGives) {
 
 // Every graph on 6 vertices against every other with the same degrees, and against a
 // relabelled copy of itself.
-TEST(IsomorphismTest, AllGraphsOnSixVertices) {
+TEST(IsomorphismSearch, AllGraphsOnSixVertices) {
     const iso_test::labelled_graphs six(6);
     ASSERT_EQ(six.first.size(), 156u);
     std::vector<isomorphism_graph> graphs;
@@ -330,7 +331,7 @@ TEST(IsomorphismTest, AllGraphsOnSixVertices) {
     EXPECT_GT(searched, 0);
 }
 
-TEST(IsomorphismTest, ExtendMappingLeavesTableAndFailedEntriesAlone) {
+TEST(IsomorphismSearch, ExtendMappingLeavesTableAndFailedEntriesAlone) {
     const isomorphism_graph first = iso_test::make_graph(1, iso_test::cycle(6));
     const isomorphism_graph second = iso_test::make_graph(2, iso_test::two_triangles());
     graph_pair pair(first, second);
@@ -364,9 +365,9 @@ TEST(IsomorphismTest, ExtendMappingLeavesTableAndFailedEntriesAlone) {
 }
 
 // A cycle against disjoint triangles fails a few levels down for every image of its first
-// vertex. Tables for all n + 1 levels (n^2 bits each, about 125 MB here) were made before the
-// search began; now only the levels reached are.
-TEST(IsomorphismTest, SearchHoldsOnlyTheLevelsItReaches) {
+// vertex. Tables for all n + 1 levels would take n^2 bits each, about 125 MB here; the search
+// makes only the levels it reaches.
+TEST(IsomorphismSearch, SearchHoldsOnlyTheLevelsItReaches) {
     const int n = 999;
     matrix triangles = iso_test::empty_graph(n);
     for (int t = 0; t < n; t += 3) {
@@ -384,7 +385,7 @@ TEST(IsomorphismTest, SearchHoldsOnlyTheLevelsItReaches) {
     EXPECT_LT(peak_bytes.load() - before, 16 * table_bytes);
 }
 
-TEST(IsomorphismTest, StopRequest) {
+TEST(IsomorphismSearch, StopRequest) {
     scoped_workspace workspace;  // clears the flag again afterwards
     const isomorphism_graph a = iso_test::make_graph(1, iso_test::cycle(5));
     const isomorphism_graph b = iso_test::make_graph(2, iso_test::cycle(4));

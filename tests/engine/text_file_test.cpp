@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <sstream>
 
+#include "core/failure.h"
+#include "core/stop.h"
+#include "core/texts.h"
 #include "test_support.h"
 
 namespace {
@@ -111,4 +115,37 @@ TEST(TextInputFile, FormattedReads) {
     EXPECT_EQ(line, "");
     EXPECT_FALSE(std::getline(in, line));
 }
+TEST(SkipPast, ConsumesUpToAndIncludingTheCharacter) {
+    std::istringstream in("abc\nd");
+    skip_past('\n', in, "file.txt");
+    EXPECT_EQ(in.get(), 'd');
+}
+
+TEST(SkipPast, EndOfInputNamesTheFile) {
+    std::istringstream in("abc");
+    const char* raised = nullptr;
+    try {
+        skip_past('\n', in, "workspace/extensions/maxext.txt");
+    } catch (const char* text) {
+        raised = text;
+    }
+    ASSERT_NE(raised, nullptr);
+    EXPECT_STREQ(raised, "Unexpected end of file 'workspace/extensions/maxext.txt'");
+    // Raised from the process-wide holder, so it outlives the function that built it.
+    EXPECT_EQ(raised, failure_text.c_str());
+}
+
+TEST(SkipPast, FailedStreamEndsAtOnce) {
+    std::istringstream in("abc\n");
+    in.setstate(std::ios::failbit);
+    EXPECT_EQ(thrown_text([&] { skip_past('\n', in, "x"); }), "Unexpected end of file 'x'");
+}
+
+TEST(SkipPast, StopIsSeen) {
+    std::istringstream in("abc\n");
+    stop_flag = true;
+    EXPECT_EQ(thrown_text([&] { skip_past('\n', in, "x"); }), texts::computing_stopped);
+    stop_flag = false;
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "extensions/extensions.h"
 #include "extensions/extensions_steps.h"
 #include "extensions/good_vectors.h"
+#include "extensions/star_complement.h"
 #include "isomorphism/isomorphism_classes.h"
 #include "test_support.h"
 

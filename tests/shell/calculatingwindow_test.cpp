@@ -531,8 +531,8 @@ private slots:
         QVERIFY(!file_exists("workspace/extensions/cliques.txt"));
     }
 
-    // A computation writes only the files its tab names: files of the names its temporaries
-    // once had stay as they are after every outcome, the end of the program included, where no
+    // A computation writes only the files its tab names: other files in its folder, such as a
+    // cliques.txt, stay as they are after every outcome, the end of the program included, where no
     // box is shown. They may be another computation's, or the user's own.
     void files_beside_the_results_are_left_alone_data() {
         QTest::addColumn<kind>("which");

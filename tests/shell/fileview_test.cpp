@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(text_of(view)->textCursor().position(), 0);
     }
 
-    // A large result loads in linear time; adding its lines one by one took over 10 s. The bound
+    // A large result loads in linear time; adding its lines one by one takes over 10 s. The bound
     // is generous, the real figure comes from the benchmark.
     void large_file_loads_quickly() {
         QByteArray content;

@@ -1,6 +1,9 @@
 #pragma once
 // Whether two graph records are isomorphic: quick rejection by order and sorted degrees, then a
 // backtracking search for a vertex bijection over a table of candidate targets.
+// The program classifies by certificate (canonical_form.h) and never calls it: the graph-by-graph
+// baseline (reference/isomorphism_reference.h) classifies with it, the certificate tests check
+// against it and the isomorphism benchmark times it beside the certificates.
 
 #include <cstdint>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "isomorphism/isomorphism_test.h"
+#include "isomorphism/isomorphism_search.h"
 
 #include <algorithm>
 #include <string>

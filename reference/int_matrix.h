@@ -3,6 +3,9 @@
 // 0/1 adjacency_matrix of a graph, with their text readers and writers. Both classes throw
 // std::string texts beginning "Warning: "; every check comes before any change, so a failed
 // call leaves the matrix as it was.
+// Beside the baselines because only they use it: the plain extensions computation
+// (extensions_reference.h) builds its extension graphs from these rows. int_matrix_test checks
+// their failure texts and readers.
 
 #include <istream>
 #include <ostream>
