@@ -19,8 +19,8 @@
 #include "core/parallel.h"
 #include "core/progress_sink.h"
 #include "core/stop.h"
+#include "extensions/compatibility.h"
 #include "extensions/extensions.h"
-#include "extensions/extensions_steps.h"
 #include "extensions/good_vectors.h"
 #include "matrices/real_matrix.h"
 #ifdef KAVREL_BENCH_REFERENCE

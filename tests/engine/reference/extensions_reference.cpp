@@ -12,7 +12,7 @@
 #include "core/stop.h"
 #include "core/text_file.h"
 #include "core/texts.h"
-#include "extensions/extensions_steps.h"
+#include "extensions/extensions.h"
 #include "matrices/int_matrix.h"
 #include "reference/cliques_reference.h"
 #include "reference/good_vectors_reference.h"
@@ -25,55 +25,50 @@ constexpr const char* cliques_file = "workspace/extensions/cliques.txt";
 constexpr const char* graphs_file = "maxexts.tmp";
 
 constexpr const char* real_number_expected = "Warning: Real number expected!";
-constexpr const char* eigenvalue_excluded = "Warning: The eigenvalue must be distinct from 0 and -1!";
-constexpr const char* eigenvalue_in_spectrum = "Warning: The graph spectrum contains given eigenvalue!";
+constexpr const char* eigenvalue_excluded =
+    "Warning: The eigenvalue must be distinct from 0 and -1!";
+constexpr const char* eigenvalue_in_spectrum =
+    "Warning: The graph spectrum contains given eigenvalue!";
 
 // The double 1e-12, widened: two reals closer than this are one eigenvalue.
 constexpr long double tolerance = 1e-12;
-
-void enter(int step) { enter_step(step); }
-void poll(int step) { poll_step(step); }
 
 void open_input(text_input_file& in, const char* path) {
     in.imbue(std::locale::classic());
     in.open(path);
 }
 
-// Steps 4 and 5: the eigenvalue follows the matrix; it may end the file.
+// The eigenvalue follows the matrix; it may end the file.
 long double read_eigenvalue(std::istream& in) {
-    enter(4);
     long double mu;
     in >> mu;
     if (in.fail()) throw real_number_expected;
-    enter(5);
     if (std::fabs(mu + 1) < tolerance || std::fabs(mu) < tolerance) throw eigenvalue_excluded;
     return mu;
 }
 
-// Steps 6 to 8: every eigenvalue of H is logged before any of them is compared with mu.
+// Every eigenvalue of H is logged before any of them is compared with mu.
 void log_spectrum(progress_sink* window, const real_matrix& h, long double mu) {
-    enter(6);
+    enter_stage(extensions_stage::logging_spectrum);
     window->append_line("The star complement spectrum is");
-    enter(7);
     const std::vector<long double> spectrum = h.eigenvalues();
     for (const long double lambda : spectrum) {
-        poll(7);
+        poll_stop();
         window->append_line(format_log_real(double(lambda)));
     }
-    enter(8);
     for (const long double lambda : spectrum) {
-        poll(8);
+        poll_stop();
         if (std::fabs(mu - lambda) < tolerance) throw eigenvalue_in_spectrum;
     }
 }
 
-// Step 10: one line per good vector, its entries separated by one blank.
+// One line per good vector, its entries separated by one blank.
 void write_good_vectors(const char* path, const good_vector_list& good_vectors) {
-    enter(10);
+    enter_stage(extensions_stage::writing_good_vectors);
     std::ofstream out = open_output(path);
     for (const good_vector& vector : good_vectors)
         for (std::size_t j = 0; j < vector.size(); ++j) {
-            poll(10);
+            poll_stop();
             out << vector[j] << (j + 1 < vector.size() ? ' ' : '\n');
         }
     close_output(out);
@@ -95,7 +90,7 @@ bool copy_good_set(std::istream& in, std::ostream& out, const char* max_ext, int
     // The order of the representative is the number of entries of its first row.
     int n = 1;
     for (;;) {
-        poll(24);
+        poll_stop();
         const auto c = in.get();
         if (std::istream::traits_type::eq_int_type(c, std::istream::traits_type::eof()))
             unexpected_end(max_ext);
@@ -103,12 +98,12 @@ bool copy_good_set(std::istream& in, std::ostream& out, const char* max_ext, int
         if (c == '0' || c == '1') ++n;
     }
     for (int row = 2; row <= t; ++row) {
-        poll(24);
+        poll_stop();
         skip_past('\n', in, max_ext);
     }
     for (int added = t + 1; added <= n; ++added) {
         for (int j = 1; j <= t; ++j) {
-            poll(24);
+            poll_stop();
             unsigned entry;
             in >> entry;
             out << entry;
@@ -122,9 +117,9 @@ bool copy_good_set(std::istream& in, std::ostream& out, const char* max_ext, int
     return true;
 }
 
-// Step 24, in one forward pass over the maximal extensions file.
+// In one forward pass over the maximal extensions file.
 void write_good_sets(const char* max_ext, const char* good_sets, int t) {
-    enter(24);
+    enter_stage(extensions_stage::writing_good_sets);
     text_input_file in;
     open_input(in, max_ext);
     std::ofstream out = open_output(good_sets);
@@ -186,48 +181,45 @@ void write_extension_graphs(const real_matrix& star_complement, const real_matri
 }
 }  // namespace
 
-void run_steps(progress_sink* window, const char* input, const char* good_vert,
-                                const char* e_graph, const char* good_sets, const char* max_ext) {
-    enter(1);
+void run_steps(progress_sink* window, const char* input, const char* good_vert, const char* e_graph,
+               const char* good_sets, const char* max_ext) {
+    enter_stage(extensions_stage::reading_input);
     text_input_file in;
     open_input(in, input);
     if (in.fail()) raise_built_text(std::string("No input file\"") + input + "\".");
     for (const char* output : {good_vert, e_graph, good_sets, max_ext})
         refuse_input_as_output(input, output);
-    enter(2);
     {
         std::ofstream emptied = open_output(good_sets);
         close_output(emptied);
     }
 
-    enter(3);
     const real_matrix h = reference::read_star_complement(in);
     const long double mu = read_eigenvalue(in);
     log_spectrum(window, h, mu);
 
-    enter(9);
+    enter_stage(extensions_stage::finding_good_vectors);
     good_vector_list good_vectors;
     reference::find_good_vectors(h, mu, good_vectors);
     write_good_vectors(good_vert, good_vectors);
 
+    enter_stage(extensions_stage::testing_pairs);
     const int k = int(good_vectors.size());
     real_matrix extendable(k, 0);
     real_matrix pair_adjacency(k, 0);
     reference::test_compatibility(h, mu, good_vectors, extendable, pair_adjacency);
 
-    enter(13);
+    enter_stage(extensions_stage::writing_extendability_graph);
     {
         std::ofstream out = open_output(e_graph);
         write_real_matrix(out, extendable);
         close_output(out);
     }
-    enter(14);
+    enter_stage(extensions_stage::finding_cliques);
     text_input_file e_graph_in;
     open_input(e_graph_in, e_graph);
-    enter(15);
     std::ofstream cliques_out = open_output(cliques_file);
 
-    enter(16);
     try {
         reference::maximal_cliques(nullptr, e_graph_in, cliques_out, false);
     } catch (const char*) {
@@ -238,21 +230,15 @@ void run_steps(progress_sink* window, const char* input, const char* good_vert,
     // Each clique line was flushed, so a full disk shows before the lines are read back.
     if (cliques_out.fail()) throw texts::output_not_written;
 
-    enter(17);
     write_extension_graphs(h, pair_adjacency, good_vectors);
-    enter(18);
     text_input_file graphs_in;
     open_input(graphs_in, graphs_file);
-    enter(19);
+    enter_stage(extensions_stage::writing_maximal_graphs);
     std::ofstream max_ext_out = open_output(max_ext);
-    enter(20);
     window->append_line("Maximal graphs computing...");
-    enter(21);
     max_ext_out << "The maximal graphs are:";
-    enter(22);
     reference::isomorphism_classes(nullptr, graphs_in, max_ext_out, false);
 
-    enter(23);
     max_ext_out.close();
     graphs_in.close();
     std::remove(graphs_file);
@@ -261,9 +247,7 @@ void run_steps(progress_sink* window, const char* input, const char* good_vert,
     write_good_sets(max_ext, good_sets, h.order());
     close_output(cliques_out);
 
-    enter(25);
     window->append_line("Maximal extensions computed!");
-    enter(26);
 }
 
 void compute_maximal_extensions(progress_sink* window, const char* input, const char* good_vert,
