@@ -18,10 +18,10 @@
 
 #include "cliques/cliques.h"
 #include "core/progress_sink.h"
+#include "extensions/compatibility.h"
 #include "extensions/extension_classes.h"
 #include "extensions/extension_graphs.h"
 #include "extensions/extensions.h"
-#include "extensions/extensions_steps.h"
 #include "extensions/good_vectors.h"
 #include "isomorphism/isomorphism_classes.h"
 #include "matrices/real_matrix.h"
@@ -93,7 +93,8 @@ graph clebsch() {
 }
 
 graph hypercube(int d) {
-    return graph_from(1 << d, [](int i, int j) { return __builtin_popcount(unsigned(i ^ j)) == 1; });
+    return graph_from(1 << d,
+                      [](int i, int j) { return __builtin_popcount(unsigned(i ^ j)) == 1; });
 }
 
 real_matrix matrix_of(const graph& a) {
@@ -125,7 +126,8 @@ graph star_complement(const graph& g, long double mu) {
             else
                 rest.push_back(v);
         }
-        graph h = graph_from(int(rest.size()), [&](int i, int j) { return g[rest[i]][rest[j]] == 1; });
+        graph h =
+            graph_from(int(rest.size()), [&](int i, int j) { return g[rest[i]][rest[j]] == 1; });
         if (near_count(h, mu) == 0) return h;
         int i = k - 1;
         while (i >= 0 && x[i] == n - k + i) --i;
@@ -183,7 +185,8 @@ std::string input_text(const graph& h, long double mu) {
     std::ostringstream out;
     out.precision(21);
     for (const auto& row : h) {
-        for (std::size_t j = 0; j < row.size(); ++j) out << row[j] << (j + 1 < row.size() ? ' ' : '\n');
+        for (std::size_t j = 0; j < row.size(); ++j)
+            out << row[j] << (j + 1 < row.size() ? ' ' : '\n');
     }
     out << mu << '\n';
     return out.str();
@@ -238,7 +241,8 @@ const setting& setting_for(benchmark::State& state) {
 
 std::size_t count_of(const std::string& text, const std::string& word) {
     std::size_t count = 0;
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++count;
     return count;
 }
 
@@ -247,11 +251,10 @@ void BM_WholeComputation(benchmark::State& state) {
     std::ofstream("workspace/extensions/input.txt") << s.input;
     null_sink sink;
     for (auto _ : state)
-        compute_maximal_extensions(&sink, "workspace/extensions/input.txt",
-                                   "workspace/extensions/goodvert.txt",
-                                   "workspace/extensions/egraph.txt",
-                                   "workspace/extensions/goodsets.txt",
-                                   "workspace/extensions/maxext.txt");
+        compute_maximal_extensions(
+            &sink, "workspace/extensions/input.txt", "workspace/extensions/goodvert.txt",
+            "workspace/extensions/egraph.txt", "workspace/extensions/goodsets.txt",
+            "workspace/extensions/maxext.txt");
     std::ifstream in("workspace/extensions/maxext.txt");
     std::ostringstream text;
     text << in.rdbuf();

@@ -9,10 +9,11 @@
 #include "cliques_reference.h"
 #include "core/failure.h"
 #include "core/output_file.h"
+#include "core/stop.h"
 #include "core/text_file.h"
 #include "core/texts.h"
+#include "extensions/extensions.h"
 #include "extensions/extensions_files.h"
-#include "extensions/extensions_steps.h"
 #include "good_vectors_reference.h"
 #include "int_matrix.h"
 #include "isomorphism_reference.h"
@@ -22,10 +23,6 @@ namespace {
 // The fixed files the computation used, relative to the current directory.
 constexpr const char* cliques_file = "workspace/extensions/cliques.txt";
 constexpr const char* graphs_file = "maxexts.tmp";
-
-void enter(int step) {
-    enter_step(step);
-}
 
 // The star complement (block a) with one new vertex per member, in the members' order. Each
 // new vertex is joined to the star complement by its good vector and to the other new vertices
@@ -82,46 +79,45 @@ void write_extension_graphs(const real_matrix& star_complement, const real_matri
 
 void run_steps(progress_sink* window, const char* input, const char* good_vert, const char* e_graph,
                const char* good_sets, const char* max_ext) {
-    enter(1);
+    enter_stage(extensions_stage::reading_input);
     text_input_file in;
     open_input(in, input);
     if (in.fail()) raise_built_text(std::string("No input file\"") + input + "\".");
     for (const char* output : {good_vert, e_graph, good_sets, max_ext})
         refuse_input_as_output(input, output);
-    enter(2);
     {
         std::ofstream emptied = open_output(good_sets);
         close_output(emptied);
     }
 
-    enter(3);
     const real_matrix h = reference::read_star_complement(in);
     const long double mu = read_eigenvalue(in);
+    enter_stage(extensions_stage::logging_spectrum);
     log_spectrum(window, h, mu);
 
-    enter(9);
+    enter_stage(extensions_stage::finding_good_vectors);
     good_vector_list good_vectors;
     reference::find_good_vectors(h, mu, good_vectors);
+    enter_stage(extensions_stage::writing_good_vectors);
     write_good_vectors(good_vert, good_vectors);
 
+    enter_stage(extensions_stage::testing_pairs);
     const int k = int(good_vectors.size());
     real_matrix extendable(k, 0);
     real_matrix pair_adjacency(k, 0);
     reference::test_compatibility(h, mu, good_vectors, extendable, pair_adjacency);
 
-    enter(13);
+    enter_stage(extensions_stage::writing_extendability_graph);
     {
         std::ofstream out = open_output(e_graph);
         write_real_matrix(out, extendable);
         close_output(out);
     }
-    enter(14);
+    enter_stage(extensions_stage::finding_cliques);
     text_input_file e_graph_in;
     open_input(e_graph_in, e_graph);
-    enter(15);
     std::ofstream cliques_out = open_output(cliques_file);
 
-    enter(16);
     try {
         reference::maximal_cliques(nullptr, e_graph_in, cliques_out,
                                    clique_input::extendability_graph);
@@ -133,33 +129,27 @@ void run_steps(progress_sink* window, const char* input, const char* good_vert, 
     // Each clique line was flushed, so a full disk shows before the lines are read back.
     if (cliques_out.fail()) throw texts::output_not_written;
 
-    enter(17);
     write_extension_graphs(h, pair_adjacency, good_vectors);
-    enter(18);
     text_input_file graphs_in;
     open_input(graphs_in, graphs_file);
-    enter(19);
+    enter_stage(extensions_stage::writing_maximal_graphs);
     std::ofstream max_ext_out = open_output(max_ext);
-    enter(20);
     window->append_line("Maximal graphs computing...");
-    enter(21);
     max_ext_out << "The maximal graphs are:";
-    enter(22);
+    poll_stop();
     reference::isomorphism_classes(nullptr, graphs_in, max_ext_out,
                                    classes_output::representatives_only);
 
-    enter(23);
     max_ext_out.close();
     graphs_in.close();
     std::remove(graphs_file);
     if (max_ext_out.fail()) throw texts::output_not_written;
 
+    enter_stage(extensions_stage::writing_good_sets);
     write_good_sets(max_ext, good_sets, h.order());
     close_output(cliques_out);
 
-    enter(25);
     window->append_line("Maximal extensions computed!");
-    enter(26);
 }
 
 void compute_maximal_extensions(progress_sink* window, const char* input, const char* good_vert,

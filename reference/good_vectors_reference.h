@@ -9,7 +9,7 @@
 //   follows the rows read; star_complement_test's SameAsThePlainReaderOnRandomFiles.
 // - find_good_vectors: of find_good_vectors; good_vectors_test, compatibility_test and the
 //   good vector benchmark's same_as_reference.
-// - test_compatibility: of test_compatibility (extensions/extensions_steps.h), with the same
+// - test_compatibility: of test_compatibility (extensions/compatibility.h), with the same
 //   step observer calls; compatibility_test and the benchmark's reference_compatibility_test.
 // Also the stages of the plain extensions computation (extensions_reference.h).
 

@@ -1,3 +1,5 @@
+#include "extensions/compatibility.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -6,8 +8,8 @@
 #include <vector>
 
 #include "core/parallel.h"
+#include "core/stop.h"
 #include "core/tolerance.h"
-#include "extensions/extensions_steps.h"
 #include "extensions/reconstruction_prefilter.h"
 
 namespace {
@@ -35,14 +37,6 @@ void check_memory(std::uint64_t k, std::uint64_t t) {
     const long double needed =
         2.0L * k * k * sizeof(long double) + k * (t + 2) * sizeof(long double);
     if (needed > physical) throw texts::not_enough_memory;
-}
-
-// A test stops at a known poll of the pair loop: the observer sees, on this thread, the polls
-// one thread would make for the pair. The rows: t; each joining entry tried: one, and one per
-// eigenvalue counted.
-void replay_polls(int t, bool passed_with_zero) {
-    const int polls = passed_with_zero ? 2 * t + 3 : 3 * t + 6;
-    for (int i = 0; i < polls; ++i) poll_step(12);
 }
 
 struct pair_result {
@@ -126,49 +120,27 @@ std::vector<pair_result> test_rows(const real_matrix& h, long double mu,
 
 void test_compatibility(const real_matrix& h, long double mu, const good_vector_list& good_vectors,
                         real_matrix& extendable, real_matrix& pair_adjacency) {
-    enter_step(11);
     const int t = h.order();
     const int k = int(good_vectors.size());
     check_memory(std::uint64_t(k), std::uint64_t(t));
     extendable = real_matrix(k, 0);
     pair_adjacency = real_matrix(k, 0);
-    // The workers copy H themselves; these polls keep the step's stop points.
-    for (int i = 1; i <= t; ++i)
-        for (int j = 1; j < i; ++j) poll_step(11);
-    enter_step(12);
     const reconstruction_prefilter filter(h, mu);
     const vector_terms terms = terms_of(filter, good_vectors);
 
     // Rows of about pairs_per_job pairs each; row p holds p - 1 pairs.
-    int next_p = 2;
-    ordered_pipeline<std::pair<int, std::vector<pair_result>>> pipeline(
-        [&](std::pair<int, std::vector<pair_result>>&& rows) {
-            std::size_t hit = 0;
-            const std::vector<pair_result>& passed = rows.second;
-            for (; next_p < rows.first; ++next_p)
-                for (int q = 1; q < next_p; ++q) {
-                    const bool compatible =
-                        hit < passed.size() && passed[hit].p == next_p && passed[hit].q == q;
-                    const bool with_zero = compatible && passed[hit].m == 0;
-                    if (extensions_step_observer) {
-                        replay_polls(t, with_zero);
-                    } else {
-                        poll_stop();
-                    }
-                    if (compatible) {
-                        extendable.element(next_p, q) = 1;
-                        pair_adjacency.element(next_p, q) = passed[hit].m;
-                        ++hit;
-                    }
-                }
-        });
+    ordered_pipeline<std::vector<pair_result>> pipeline([&](std::vector<pair_result>&& passed) {
+        for (const pair_result& pair : passed) {
+            extendable.element(pair.p, pair.q) = 1;
+            pair_adjacency.element(pair.p, pair.q) = pair.m;
+        }
+    });
     for (int p_begin = 2; p_begin <= k;) {
         int p_end = p_begin;
         std::uint64_t pairs = 0;
         while (p_end <= k && pairs < pairs_per_job) pairs += std::uint64_t(p_end++ - 1);
         pipeline.submit([&, p_begin, p_end] {
-            return std::make_pair(p_end,
-                                  test_rows(h, mu, good_vectors, filter, terms, p_begin, p_end));
+            return test_rows(h, mu, good_vectors, filter, terms, p_begin, p_end);
         });
         p_begin = p_end;
     }

@@ -11,7 +11,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -239,22 +238,12 @@ void write_text(std::ostream& out, const std::string& text, std::size_t& from, s
     from = to;
 }
 
-// A stop that comes while a write is under way can only have been asked for by the stream's
-// own buffer, as the tests' buffers do. A file buffer never asks, so into a file the text up to
-// the last poll before a record written from its graph, or before the end of the chunk, goes in
-// one write: the file still ends at one of the polls.
-bool writes_to_a_plain_file(const std::ostream& out) {
-    const std::streambuf* buffer = out.rdbuf();
-    return buffer && typeid(*buffer) == typeid(std::filebuf);
-}
-
 }  // namespace
 
 void write_representatives(std::vector<isomorphism_graph>& representatives,
                            representative_numbers numbers, std::ostream& out,
                            const std::function<void()>& before_blocks) {
     const bool renumber = numbers == representative_numbers::renumbered;
-    const bool every_poll = !writes_to_a_plain_file(out);
     std::size_t next = 0;
     bool started = !before_blocks;
     const auto start = [&] {
@@ -266,8 +255,7 @@ void write_representatives(std::vector<isomorphism_graph>& representatives,
         start();
         if (chunk.failure) std::rethrow_exception(chunk.failure);
         const std::vector<written_blocks::block>& blocks = chunk.blocks;
-        std::size_t from = 0;  // what is written of the text; no poll falls in the rest
-        std::size_t poll = 0;
+        std::size_t from = 0;  // what is written of the text
         for (std::size_t b = 0; b < blocks.size(); ++b) {
             isomorphism_graph& representative = representatives[next];
             if (renumber) representative.id = int(next + 1);
@@ -277,10 +265,11 @@ void write_representatives(std::vector<isomorphism_graph>& representatives,
                 out.write("\n\n", 2);
                 write_isomorphism_graph(out, representative);
             }
-            const bool run_ends = b + 1 == blocks.size() || !blocks[b + 1].record_in_text;
-            for (; poll < blocks[b].polls_end; ++poll) {
-                if (!every_poll && !(run_ends && poll + 1 == blocks[b].polls_end)) continue;
-                write_text(out, chunk.text, from, chunk.polls[poll]);
+            // The text up to the last poll before a record written from its graph, or before
+            // the end of the chunk, goes in one write and one poll: the output still ends at one
+            // of the polls, whenever the stop came.
+            if (b + 1 == blocks.size() || !blocks[b + 1].record_in_text) {
+                write_text(out, chunk.text, from, chunk.polls[blocks[b].polls_end - 1]);
                 poll_stop();
             }
         }

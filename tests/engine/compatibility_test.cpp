@@ -1,3 +1,5 @@
+#include "extensions/compatibility.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,7 +14,6 @@
 #include "core/parallel.h"
 #include "core/stop.h"
 #include "core/texts.h"
-#include "extensions/extensions_steps.h"
 #include "extensions/good_vectors.h"
 #include "good_vectors_reference.h"
 #include "test_support.h"
@@ -68,17 +69,8 @@ std::vector<compatibility_case> cases() {
     return all;
 }
 
-std::vector<int> observed_steps(const std::function<void()>& run) {
-    std::vector<int> steps;
-    extensions_step_observer = [&](int step) { steps.push_back(step); };
-    run();
-    extensions_step_observer = nullptr;
-    return steps;
-}
-
 // Every pair on 1, 2 and 8 workers against the plain test of one pair after another: the same
-// matrices cell for cell, and the observer called for the same steps as often, always on the
-// calling thread.
+// matrices cell for cell.
 TEST(TestCompatibility, SameAsThePlainTestOnEveryWorkerCount) {
     for (const compatibility_case& c : cases()) {
         SCOPED_TRACE(c.name + ", mu " + std::to_string(double(c.mu)));
@@ -87,8 +79,7 @@ TEST(TestCompatibility, SameAsThePlainTestOnEveryWorkerCount) {
         const int k = int(good.size());
         real_matrix plain_extendable(k, 0);
         real_matrix plain_pairs(k, 0);
-        const std::vector<int> plain_steps = observed_steps(
-            [&] { reference::test_compatibility(c.h, c.mu, good, plain_extendable, plain_pairs); });
+        reference::test_compatibility(c.h, c.mu, good, plain_extendable, plain_pairs);
         for (const int workers : {1, 2, 8}) {
             SCOPED_TRACE(std::to_string(workers) + " workers");
             set_worker_count(workers);
@@ -97,20 +88,6 @@ TEST(TestCompatibility, SameAsThePlainTestOnEveryWorkerCount) {
             test_compatibility(c.h, c.mu, good, extendable, pairs);
             EXPECT_TRUE(extendable == plain_extendable);
             EXPECT_TRUE(pairs == plain_pairs);
-
-            const std::thread::id caller = std::this_thread::get_id();
-            bool elsewhere = false;
-            std::vector<int> steps;
-            extensions_step_observer = [&](int step) {
-                steps.push_back(step);
-                elsewhere = elsewhere || std::this_thread::get_id() != caller;
-            };
-            real_matrix again;
-            real_matrix again_pairs;
-            test_compatibility(c.h, c.mu, good, again, again_pairs);
-            extensions_step_observer = nullptr;
-            EXPECT_EQ(steps, plain_steps);
-            EXPECT_FALSE(elsewhere);
         }
         set_worker_count(0);
     }
@@ -138,19 +115,14 @@ TEST(TestCompatibility, MoreThanTheMachineHoldsEndsAtOnce) {
     const good_vector_list good(300000, good_vector{1});
     real_matrix extendable;
     real_matrix pairs;
-    EXPECT_EQ(thrown_text([&] { test_compatibility(real_matrix(1, 0), 1, good, extendable, pairs); }),
-              texts::not_enough_memory);
+    EXPECT_EQ(
+        thrown_text([&] { test_compatibility(real_matrix(1, 0), 1, good, extendable, pairs); }),
+        texts::not_enough_memory);
     EXPECT_EQ(extendable.order(), 0);
     EXPECT_EQ(pairs.order(), 0);
 }
 
-class CompatibilityStop : public on_workers {
-  protected:
-    void TearDown() override {
-        on_workers::TearDown();
-        extensions_step_observer = nullptr;
-    }
-};
+class CompatibilityStop : public on_workers {};
 
 // A stop reaches every worker: with the prefilter standing aside (mu beside an eigenvalue of
 // H) every pair takes the routine, and the step still ends soon after the request.

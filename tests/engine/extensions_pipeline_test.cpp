@@ -1,13 +1,13 @@
 // The streaming maximal extensions computation against the one that wrote every clique and
 // every extension graph to a file and classified them one at a time: the same files, log lines
-// and failure texts on random star complements, for any number of workers, and after a stop at
-// each step.
+// and failure texts on random star complements, for any number of workers, and after a stop in
+// each stage.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -16,16 +16,14 @@
 #include "core/parallel.h"
 #include "core/stop.h"
 #include "extensions/extensions.h"
-#include "extensions/extensions_steps.h"
 #include "extensions_reference.h"
 #include "test_support.h"
 
 namespace {
 
-constexpr const char* outputs[] = {"workspace/extensions/goodvert.txt",
-                                   "workspace/extensions/egraph.txt",
-                                   "workspace/extensions/goodsets.txt",
-                                   "workspace/extensions/maxext.txt"};
+constexpr const char* outputs[] = {
+    "workspace/extensions/goodvert.txt", "workspace/extensions/egraph.txt",
+    "workspace/extensions/goodsets.txt", "workspace/extensions/maxext.txt"};
 constexpr const char* input_path = "workspace/extensions/input.txt";
 
 struct outcome {
@@ -45,24 +43,27 @@ std::ostream& operator<<(std::ostream& out, const outcome& o) {
     return out;
 }
 
-using entry_function = void (*)(progress_sink*, const char*, const char*, const char*,
-                                const char*, const char*);
+using entry_function = void (*)(progress_sink*, const char*, const char*, const char*, const char*,
+                                const char*);
+
+// A stop requested as the stage starts, or at the given poll after that.
+struct stop_point {
+    extensions_stage stage;
+    long poll;
+};
 
 // One run in a fresh workspace whose outputs hold an earlier computation's text.
-outcome run(entry_function entry, const std::string& input, int stop_step = 0, int stop_call = 1) {
+outcome run(entry_function entry, const std::string& input, const stop_point* stop = nullptr) {
     scoped_workspace workspace;
     write_file(input_path, input);
     for (const char* out : outputs) write_file(out, std::string("earlier ") + out + "\n");
-    if (stop_step)
-        extensions_step_observer = [stop_step, stop_call, seen = 0](int step) mutable {
-            if (step == stop_step && ++seen == stop_call) stop_flag = true;
-        };
+    std::unique_ptr<stage_watch> watch;
+    if (stop) watch = std::make_unique<stage_watch>(stop->stage, stop->poll);
     outcome o;
     recording_sink sink;
-    o.failure = thrown_text([&] {
-        entry(&sink, input_path, outputs[0], outputs[1], outputs[2], outputs[3]);
-    });
-    extensions_step_observer = nullptr;
+    o.failure = thrown_text(
+        [&] { entry(&sink, input_path, outputs[0], outputs[1], outputs[2], outputs[3]); });
+    watch.reset();
     stop_flag = false;
     o.log = sink.lines;
     for (const char* out : outputs) o.files.push_back(read_file(out));
@@ -78,9 +79,16 @@ outcome run(entry_function entry, const std::string& input, int stop_step = 0, i
 }
 
 std::string random_star_complement(std::mt19937& random) {
-    static const char* const eigenvalues[] = {
-        "1", "-2", "2", "-3", "3", "1.4142135623730951", "0.6180339887498949",
-        "-1.618033988749895", "-2.414213562373095", "0.5"};
+    static const char* const eigenvalues[] = {"1",
+                                              "-2",
+                                              "2",
+                                              "-3",
+                                              "3",
+                                              "1.4142135623730951",
+                                              "0.6180339887498949",
+                                              "-1.618033988749895",
+                                              "-2.414213562373095",
+                                              "0.5"};
     const int t = std::uniform_int_distribution<int>(1, 7)(random);
     const double density = std::uniform_real_distribution<double>(0.2, 0.8)(random);
     std::vector<std::vector<int>> a(std::size_t(t), std::vector<int>(std::size_t(t), 0));
@@ -133,16 +141,24 @@ TEST_P(WorkerCount, SameOutcomeOnLargerCases) {
     }
 }
 
-// A stop at each step leaves what the one-at-a-time computation left after a stop there.
-TEST_P(WorkerCount, SameFilesAfterAStopAtEachStep) {
+// A stop in each stage leaves what the one-at-a-time computation left after a stop there. The
+// polls counted fall where both poll alike, on one thread.
+TEST_P(WorkerCount, SameFilesAfterAStopInEachStage) {
     const std::string input = "0 1 0 0\n1 0 1 0\n0 1 0 1\n0 0 1 0\n1\n";
-    const std::pair<int, int> stops[] = {{7, 1},  {8, 1},  {9, 1},  {10, 1}, {10, 3},
-                                         {11, 1}, {12, 1}, {13, 1}, {16, 1}, {20, 1},
-                                         {22, 1}, {24, 1}, {24, 5}, {25, 1}};
-    for (const auto& [step, call] : stops) {
-        SCOPED_TRACE("stop at step " + std::to_string(step) + ", call " + std::to_string(call));
-        EXPECT_EQ(run(compute_maximal_extensions, input, step, call),
-                  run(reference::compute_maximal_extensions, input, step, call));
+    using stage = extensions_stage;
+    const stop_point stops[] = {
+        {stage::reading_input, 0},        {stage::logging_spectrum, 0},
+        {stage::logging_spectrum, 2},     {stage::finding_good_vectors, 0},
+        {stage::writing_good_vectors, 0}, {stage::writing_good_vectors, 2},
+        {stage::testing_pairs, 0},        {stage::writing_extendability_graph, 0},
+        {stage::finding_cliques, 0},      {stage::writing_maximal_graphs, 0},
+        {stage::writing_good_sets, 0},    {stage::writing_good_sets, 4},
+    };
+    for (const stop_point& stop : stops) {
+        SCOPED_TRACE("stop in stage " + std::to_string(int(stop.stage)) + " at poll " +
+                     std::to_string(stop.poll));
+        EXPECT_EQ(run(compute_maximal_extensions, input, &stop),
+                  run(reference::compute_maximal_extensions, input, &stop));
     }
 }
 
@@ -166,8 +182,7 @@ TEST(TwoPrograms, InOneFolderEachGetsItsOwnResults) {
         const std::string g = "workspace/extensions/g" + std::to_string(copy);
         ASSERT_EQ(thrown_text([&] {
                       compute_maximal_extensions(&sink, in.c_str(), (g + "v").c_str(),
-                                                 (g + "e").c_str(), (g + "s").c_str(),
-                                                 out.c_str());
+                                                 (g + "e").c_str(), (g + "s").c_str(), out.c_str());
                   }),
                   "<no failure>");
         expected.push_back(read_file(out));
@@ -185,11 +200,10 @@ TEST(TwoPrograms, InOneFolderEachGetsItsOwnResults) {
         for (int round = 0; round < 15; ++round) {
             recording_sink sink;
             const std::string failure = thrown_text([&] {
-                compute_maximal_extensions(&sink, in.c_str(), (g + "v").c_str(),
-                                           (g + "e").c_str(), (g + "s").c_str(), out.c_str());
+                compute_maximal_extensions(&sink, in.c_str(), (g + "v").c_str(), (g + "e").c_str(),
+                                           (g + "s").c_str(), out.c_str());
             });
-            if (failure != "<no failure>" || read_file(out) != expected[std::size_t(copy)])
-                ++wrong;
+            if (failure != "<no failure>" || read_file(out) != expected[std::size_t(copy)]) ++wrong;
         }
         _exit(wrong);
     }

@@ -11,7 +11,6 @@
 #include "core/failure.h"
 #include "core/stop.h"
 #include "core/texts.h"
-#include "extensions/extensions_steps.h"
 #include "test_support.h"
 
 namespace {
@@ -19,8 +18,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* none = "<no failure>";
 constexpr const char* real_number_expected = "Warning: Real number expected!";
-constexpr const char* eigenvalue_excluded = "Warning: The eigenvalue must be distinct from 0 and -1!";
-constexpr const char* eigenvalue_in_spectrum = "Warning: The graph spectrum contains given eigenvalue!";
+constexpr const char* eigenvalue_excluded =
+    "Warning: The eigenvalue must be distinct from 0 and -1!";
+constexpr const char* eigenvalue_in_spectrum =
+    "Warning: The graph spectrum contains given eigenvalue!";
 
 struct extension_paths {
     std::string input = "workspace/extensions/input.txt";
@@ -55,9 +56,8 @@ std::string read_plain_file(const std::string& path) {
 
 result_files read_results() {
     const extension_paths p;
-    return {read_plain_file(p.good_sets), read_plain_file(p.good_vert),
-            read_plain_file(p.e_graph), read_plain_file(extension_cliques_file),
-            read_plain_file(p.max_ext)};
+    return {read_plain_file(p.good_sets), read_plain_file(p.good_vert), read_plain_file(p.e_graph),
+            read_plain_file(extension_cliques_file), read_plain_file(p.max_ext)};
 }
 
 // The star complement of order 1 and mu = 1: one good vector, one maximal graph, the edge.
@@ -92,10 +92,10 @@ TEST(MaximalExtensions, CrlfInputReadsLikeLf) {
         write_file("workspace/extensions/input.txt", path_input);
         recording_sink sink;
         ASSERT_EQ(run(sink), none);
-        EXPECT_EQ(sink.lines, (std::vector<std::string>{
-                                  "The star complement spectrum is", "-1.61803", "-0.618034",
-                                  "0.618034", "1.61803", "Maximal graphs computing...",
-                                  "Maximal extensions computed!"}));
+        EXPECT_EQ(sink.lines,
+                  (std::vector<std::string>{
+                      "The star complement spectrum is", "-1.61803", "-0.618034", "0.618034",
+                      "1.61803", "Maximal graphs computing...", "Maximal extensions computed!"}));
         lf = read_results();
     }
     scoped_workspace workspace;
@@ -158,7 +158,9 @@ TEST(MaximalExtensions, InputAndEigenvalueChecks) {
         {"mu = 1 in the spectrum of an edge", "0 1\n1 0\n1\n", eigenvalue_in_spectrum, edge_log},
         {"mu within 1e-12 of the spectrum", "0 1\n1 0\n0.9999999999995\n", eigenvalue_in_spectrum,
          edge_log},
-        {"mu = -1 + 1e-11 is allowed", "0\n-0.99999999999\n", texts::no_extensions,
+        {"mu = -1 + 1e-11 is allowed",
+         "0\n-0.99999999999\n",
+         texts::no_extensions,
          {"The star complement spectrum is", "0"}},
         {"no good vector", "0\n2", texts::no_extensions, {"The star complement spectrum is", "0"}},
     };
@@ -175,7 +177,7 @@ TEST(MaximalExtensions, InputAndEigenvalueChecks) {
     }
 }
 
-// What each file holds after a failure at each step. Before every run each file holds text of
+// What each file holds after a failure in each stage. Before every run each file holds text of
 // an earlier computation, so "unchanged" can be told from "empty".
 enum class held { unchanged, empty, written, partly_written, not_checked };
 
@@ -187,37 +189,38 @@ struct failure_row {
     int graph_list_left;  // 1: "maxexts.tmp" exists afterwards, 0: it does not, -1: not checked
 };
 
-// Requests a stop at the given call of the step observer within step.
-void stop_at(int step, int call = 1) {
-    extensions_step_observer = [step, call, seen = 0](int current) mutable {
-        if (current == step && ++seen == call) stop_flag = true;
-    };
-}
-
 void expect_held(const char* file, held expected, const std::string& now, const std::string& old,
                  const std::string& reference) {
     SCOPED_TRACE(file);
     switch (expected) {
-    case held::unchanged: EXPECT_EQ(now, old); break;
-    case held::empty: EXPECT_EQ(now, ""); break;
-    case held::written: EXPECT_EQ(now, reference); break;
-    case held::partly_written:
-        EXPECT_FALSE(now.empty());
-        EXPECT_LT(now.size(), reference.size());
-        EXPECT_EQ(reference.compare(0, now.size(), now), 0) << now;
-        break;
-    case held::not_checked: break;
+        case held::unchanged:
+            EXPECT_EQ(now, old);
+            break;
+        case held::empty:
+            EXPECT_EQ(now, "");
+            break;
+        case held::written:
+            EXPECT_EQ(now, reference);
+            break;
+        case held::partly_written:
+            EXPECT_FALSE(now.empty());
+            EXPECT_LT(now.size(), reference.size());
+            EXPECT_EQ(reference.compare(0, now.size(), now), 0) << now;
+            break;
+        case held::not_checked:
+            break;
     }
 }
 
-// The disk fills up when the given step starts: from then on no file can grow.
+// The row's stop or full disk, watched for until the computation has returned.
+std::unique_ptr<stage_watch> watch;
+// The disk fills up when the given stage starts: from then on no file can grow.
 std::unique_ptr<file_size_limit> disk_full;
 
-std::function<void(extension_paths&)> full_disk_at(int step) {
-    return [step](extension_paths&) {
-        extensions_step_observer = [step](int current) {
-            if (current == step && !disk_full) disk_full = std::make_unique<file_size_limit>(0);
-        };
+std::function<void(extension_paths&)> full_disk_at(extensions_stage stage) {
+    return [stage](extension_paths&) {
+        watch = std::make_unique<stage_watch>(
+            stage, [] { disk_full = std::make_unique<file_size_limit>(0); });
     };
 }
 
@@ -234,74 +237,78 @@ TEST(MaximalExtensions, FilesAfterAFailure) {
     const auto input = [](const char* text) {
         return [text](extension_paths&) { write_file("workspace/extensions/input.txt", text); };
     };
-    const auto stop = [](int step, int call = 1) {
-        return [step, call](extension_paths&) { stop_at(step, call); };
+    using stage = extensions_stage;
+    const auto stop = [](extensions_stage at, long poll = 0) {
+        return [at, poll](extension_paths&) { watch = std::make_unique<stage_watch>(at, poll); };
     };
     const std::string folder = "workspace/extensions/folder";
     const std::vector<failure_row> rows = {
-        {"1: no input file", [](extension_paths&) { fs::remove("workspace/extensions/input.txt"); },
+        {"no input file", [](extension_paths&) { fs::remove("workspace/extensions/input.txt"); },
          "No input file\"workspace/extensions/input.txt\".", h::unchanged, h::unchanged,
          h::unchanged, h::unchanged, h::unchanged, 0},
-        {"2: good sets cannot be created", [&](extension_paths& p) { p.good_sets = folder; },
+        {"good sets cannot be created", [&](extension_paths& p) { p.good_sets = folder; },
          texts::output_not_created, h::unchanged, h::unchanged, h::unchanged, h::unchanged,
          h::unchanged, 0},
-        {"3: illegal entries", input("0 1\n0 0\n1\n"), texts::illegal_entries, h::empty,
-         h::unchanged, h::unchanged, h::unchanged, h::unchanged, 0},
-        {"4: no eigenvalue", input("0 1\n1 0\n"), real_number_expected, h::empty, h::unchanged,
+        {"illegal entries", input("0 1\n0 0\n1\n"), texts::illegal_entries, h::empty, h::unchanged,
          h::unchanged, h::unchanged, h::unchanged, 0},
-        {"5: mu = 0", input("0 1\n1 0\n0\n"), eigenvalue_excluded, h::empty, h::unchanged,
+        {"no eigenvalue", input("0 1\n1 0\n"), real_number_expected, h::empty, h::unchanged,
          h::unchanged, h::unchanged, h::unchanged, 0},
-        {"7: stop while logging", stop(7), texts::computing_stopped, h::empty, h::unchanged,
+        {"mu = 0", input("0 1\n1 0\n0\n"), eigenvalue_excluded, h::empty, h::unchanged,
          h::unchanged, h::unchanged, h::unchanged, 0},
-        {"8: mu in the spectrum", input("0 1\n1 0\n1\n"), eigenvalue_in_spectrum, h::empty,
+        {"stop while logging", stop(stage::logging_spectrum), texts::computing_stopped, h::empty,
          h::unchanged, h::unchanged, h::unchanged, h::unchanged, 0},
-        {"9: stop in the good vector search", stop(9), texts::computing_stopped, h::empty,
+        {"mu in the spectrum", input("0 1\n1 0\n1\n"), eigenvalue_in_spectrum, h::empty,
          h::unchanged, h::unchanged, h::unchanged, h::unchanged, 0},
-        {"10: good vectors cannot be created", [&](extension_paths& p) { p.good_vert = folder; },
+        {"stop in the good vector search", stop(stage::finding_good_vectors),
+         texts::computing_stopped, h::empty, h::unchanged, h::unchanged, h::unchanged, h::unchanged,
+         0},
+        {"good vectors cannot be created", [&](extension_paths& p) { p.good_vert = folder; },
          texts::output_not_created, h::empty, h::unchanged, h::unchanged, h::unchanged,
          h::unchanged, 0},
-        {"10: good vectors to a full disk", full_disk_at(10), texts::output_not_written, h::empty,
-         h::empty, h::unchanged, h::unchanged, h::unchanged, 0},
-        {"10: good vectors to a device", [](extension_paths& p) { p.good_vert = "/dev/full"; },
+        {"good vectors to a full disk", full_disk_at(stage::writing_good_vectors),
+         texts::output_not_written, h::empty, h::empty, h::unchanged, h::unchanged, h::unchanged,
+         0},
+        {"good vectors to a device", [](extension_paths& p) { p.good_vert = "/dev/full"; },
          texts::output_not_created, h::empty, h::unchanged, h::unchanged, h::unchanged,
          h::unchanged, 0},
-        {"10: stop after six entries", stop(10, 8), texts::computing_stopped, h::empty,
-         h::partly_written, h::unchanged, h::unchanged, h::unchanged, 0},
-        {"11: stop", stop(11), texts::computing_stopped, h::empty, h::written, h::unchanged,
-         h::unchanged, h::unchanged, 0},
-        {"12: stop amid the pairs", stop(12, 40), texts::computing_stopped, h::empty, h::written,
-         h::unchanged, h::unchanged, h::unchanged, 0},
-        {"13: extendability graph cannot be created",
-         [&](extension_paths& p) { p.e_graph = folder; }, texts::output_not_created, h::empty,
+        {"stop after six entries", stop(stage::writing_good_vectors, 7), texts::computing_stopped,
+         h::empty, h::partly_written, h::unchanged, h::unchanged, h::unchanged, 0},
+        {"stop as the pairs start", stop(stage::testing_pairs), texts::computing_stopped, h::empty,
          h::written, h::unchanged, h::unchanged, h::unchanged, 0},
-        {"13: extendability graph to a full disk", full_disk_at(13), texts::output_not_written,
-         h::empty, h::written, h::empty, h::unchanged, h::unchanged, 0},
-        {"16: no good vector", input("0\n2\n"), texts::no_extensions, h::empty, h::empty, h::empty,
+        {"stop amid the pairs", stop(stage::testing_pairs, 20), texts::computing_stopped, h::empty,
+         h::written, h::unchanged, h::unchanged, h::unchanged, 0},
+        {"extendability graph cannot be created", [&](extension_paths& p) { p.e_graph = folder; },
+         texts::output_not_created, h::empty, h::written, h::unchanged, h::unchanged, h::unchanged,
+         0},
+        {"extendability graph to a full disk", full_disk_at(stage::writing_extendability_graph),
+         texts::output_not_written, h::empty, h::written, h::empty, h::unchanged, h::unchanged, 0},
+        {"no good vector", input("0\n2\n"), texts::no_extensions, h::empty, h::empty, h::empty,
          h::unchanged, h::empty, 0},
-        {"16: stop in the cliques stage", stop(16), texts::computing_stopped, h::empty, h::written,
-         h::written, h::unchanged, h::empty, 0},
-        {"16: a folder named like the old graph list is left alone",
+        {"stop in the cliques stage", stop(stage::finding_cliques), texts::computing_stopped,
+         h::empty, h::written, h::written, h::unchanged, h::empty, 0},
+        {"a folder named like the old graph list is left alone",
          [](extension_paths&) { fs::create_directory(extension_graphs_file); }, none, h::written,
          h::written, h::written, h::unchanged, h::written, 1},
-        {"19: maximal extensions cannot be created",
-         [&](extension_paths& p) { p.max_ext = folder; }, texts::output_not_created, h::empty,
-         h::written, h::written, h::unchanged, h::unchanged, 0},
-        {"22: stop in the isomorphism stage", stop(22), texts::computing_stopped, h::empty,
-         h::written, h::written, h::unchanged, h::partly_written, 0},
-        {"23: maximal extensions to a full disk", full_disk_at(19), texts::output_not_written,
-         h::empty, h::written, h::written, h::unchanged, h::empty, 0},
-        {"24: stop amid the good sets", stop(24, 5), texts::computing_stopped, h::partly_written,
-         h::written, h::written, h::unchanged, h::written, 0},
-        {"24: good sets to a full disk", full_disk_at(24), texts::output_not_written, h::empty,
-         h::written, h::written, h::unchanged, h::written, 0},
-        {"2: good sets to a device", [](extension_paths& p) { p.good_sets = "/dev/full"; },
+        {"maximal extensions cannot be created", [&](extension_paths& p) { p.max_ext = folder; },
+         texts::output_not_created, h::empty, h::written, h::written, h::unchanged, h::unchanged,
+         0},
+        {"stop in the isomorphism stage", stop(stage::writing_maximal_graphs),
+         texts::computing_stopped, h::empty, h::written, h::written, h::unchanged,
+         h::partly_written, 0},
+        {"maximal extensions to a full disk", full_disk_at(stage::writing_maximal_graphs),
+         texts::output_not_written, h::empty, h::written, h::written, h::unchanged, h::empty, 0},
+        {"stop amid the good sets", stop(stage::writing_good_sets, 4), texts::computing_stopped,
+         h::partly_written, h::written, h::written, h::unchanged, h::written, 0},
+        {"good sets to a full disk", full_disk_at(stage::writing_good_sets),
+         texts::output_not_written, h::empty, h::written, h::written, h::unchanged, h::written, 0},
+        {"good sets to a device", [](extension_paths& p) { p.good_sets = "/dev/full"; },
          texts::output_not_created, h::unchanged, h::unchanged, h::unchanged, h::unchanged,
          h::unchanged, 0},
     };
     const result_files old = {"old good sets\n", "old good vectors\n", "old graph\n",
                               "old cliques\n", "old extensions\n"};
     for (const failure_row& row : rows) {
-        SCOPED_TRACE(std::string("step ") + row.name);
+        SCOPED_TRACE(row.name);
         scoped_workspace workspace;
         extension_paths paths;
         write_file(paths.input, path_input);
@@ -314,8 +321,8 @@ TEST(MaximalExtensions, FilesAfterAFailure) {
         row.arrange(paths);
         recording_sink sink;
         EXPECT_EQ(run(sink, paths), row.failure);
+        watch.reset();
         disk_full.reset();
-        extensions_step_observer = nullptr;
         stop_flag = false;
         if (row.failure != std::string(none)) {
             EXPECT_TRUE(sink.lines.empty() || sink.lines.back() != "Maximal extensions computed!");
@@ -328,8 +335,7 @@ TEST(MaximalExtensions, FilesAfterAFailure) {
         expect_held("extendability graph", row.e_graph, now.e_graph, old.e_graph,
                     reference.e_graph);
         expect_held("cliques", row.cliques, now.cliques, old.cliques, reference.cliques);
-        expect_held("maximal extensions", row.max_ext, now.max_ext, old.max_ext,
-                    reference.max_ext);
+        expect_held("maximal extensions", row.max_ext, now.max_ext, old.max_ext, reference.max_ext);
         if (row.graph_list_left >= 0) {
             EXPECT_EQ(file_exists(extension_graphs_file), row.graph_list_left == 1);
         }
@@ -339,10 +345,11 @@ TEST(MaximalExtensions, FilesAfterAFailure) {
 TEST(MaximalExtensions, StopAtTheHeaderOfTheIsomorphismStageLeavesOnlyTheHeader) {
     scoped_workspace workspace;
     write_file("workspace/extensions/input.txt", path_input);
-    stop_at(22);
     recording_sink sink;
-    EXPECT_EQ(run(sink), texts::computing_stopped);
-    extensions_step_observer = nullptr;
+    {
+        const stage_watch stop(extensions_stage::writing_maximal_graphs);
+        EXPECT_EQ(run(sink), texts::computing_stopped);
+    }
     stop_flag = false;
     EXPECT_EQ(read_file("workspace/extensions/maxext.txt"), "The maximal graphs are:");
     EXPECT_EQ(sink.lines.back(), "Maximal graphs computing...");
@@ -351,11 +358,12 @@ TEST(MaximalExtensions, StopAtTheHeaderOfTheIsomorphismStageLeavesOnlyTheHeader)
 TEST(MaximalExtensions, StopAmidTheGoodVectorsKeepsTheEntriesWritten) {
     scoped_workspace workspace;
     write_file("workspace/extensions/input.txt", path_input);
-    // The observer sees the start of the step and then each poll, one per entry.
-    stop_at(10, 8);
     recording_sink sink;
-    EXPECT_EQ(run(sink), texts::computing_stopped);
-    extensions_step_observer = nullptr;
+    {
+        // One poll per entry, before it is written.
+        const stage_watch stop(extensions_stage::writing_good_vectors, 7);
+        EXPECT_EQ(run(sink), texts::computing_stopped);
+    }
     stop_flag = false;
     EXPECT_EQ(read_file("workspace/extensions/goodvert.txt"), "1 0 0 0\n1 1 ");
 }
@@ -368,9 +376,10 @@ TEST(MaximalExtensions, RunAfterAStopGivesFullResults) {
         write_file("workspace/extensions/input.txt", path_input);
         recording_sink sink;
         if (round == 1) {
-            stop_at(16);
-            EXPECT_EQ(run(sink), texts::computing_stopped);
-            extensions_step_observer = nullptr;
+            {
+                const stage_watch stop(extensions_stage::finding_cliques);
+                EXPECT_EQ(run(sink), texts::computing_stopped);
+            }
             stop_flag = false;
             sink.lines.clear();
         }

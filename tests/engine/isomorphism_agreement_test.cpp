@@ -98,6 +98,19 @@ void expect_same(const outcome& fast, const outcome& plain) {
     EXPECT_EQ(fast.events, plain.events);
 }
 
+// The stage writes a run of records in one write and polls at its end, so a stop the output's
+// buffer asks for meanwhile is seen there, as one from the window would be: the output must be
+// what the plain stage leaves when its stop comes at that length, or, after the last poll, the
+// whole. True when the stage stopped.
+bool expect_same_after_a_stop_while_writing(const std::string& input, classes_output form,
+                                            std::size_t stop_at) {
+    const outcome fast = run(isomorphism_classes, input, form, "", stop_at);
+    const bool stopped = fast.failure != "<no failure>";
+    expect_same(fast, run(reference::isomorphism_classes, input, form, "",
+                          stopped ? fast.output.size() : std::string::npos));
+    return stopped;
+}
+
 matrix relabelled_copy(const matrix& m, std::mt19937& rng) {
     matrix copy;
     do copy = iso_test::relabel(m, iso_test::random_permutation(int(m.size()), rng));
@@ -226,6 +239,11 @@ TEST_P(IsomorphismAgreement, LongListsReadInManyParts) {
     }
     for (const long_case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.stop_at != none) {
+            EXPECT_TRUE(expect_same_after_a_stop_while_writing(
+                c.input, c.list_classes ? full_form : representatives_only, c.stop_at));
+            continue;
+        }
         const outcome plain =
             run(reference::isomorphism_classes, c.input,
                 c.list_classes ? full_form : representatives_only, c.trigger, c.stop_at);
@@ -282,11 +300,12 @@ TEST_P(IsomorphismAgreement, StopsWhileWriting) {
         const std::string input = list_text(random_list(40, 9, rng), rng);
         const std::size_t length = run(reference::isomorphism_classes, input, form).output.size();
         ASSERT_GT(length, 1000u);
+        int stopped = 0;
         for (std::size_t stop_at = 1; stop_at < length; stop_at += 1 + rng() % 61) {
             SCOPED_TRACE("stop at byte " + std::to_string(stop_at));
-            expect_same(run(isomorphism_classes, input, form, "", stop_at),
-                        run(reference::isomorphism_classes, input, form, "", stop_at));
+            stopped += expect_same_after_a_stop_while_writing(input, form, stop_at);
         }
+        EXPECT_GT(stopped, 0);
     }
 }
 
@@ -316,12 +335,20 @@ TEST_P(IsomorphismAgreement, RepresentativesWrittenFromAClassBuilder) {
     };
     const outcome whole = run(reference::isomorphism_classes, input, representatives_only);
     EXPECT_EQ(write(std::string::npos), "<no failure>|" + whole.output);
+    int stopped = 0;
     for (std::size_t stop_at = 1; stop_at < whole.output.size(); stop_at += 1 + rng() % 97) {
         SCOPED_TRACE("stop at byte " + std::to_string(stop_at));
+        const std::string written = write(stop_at);
+        const std::size_t bar = written.find('|');
+        const bool stop_seen = written.compare(0, bar, "<no failure>") != 0;
+        stopped += stop_seen;
+        // As in expect_same_after_a_stop_while_writing.
         const outcome plain =
-            run(reference::isomorphism_classes, input, representatives_only, "", stop_at);
-        EXPECT_EQ(write(stop_at), plain.failure + "|" + plain.output);
+            run(reference::isomorphism_classes, input, representatives_only, "",
+                stop_seen ? written.size() - bar - 1 : std::string::npos);
+        EXPECT_EQ(written, plain.failure + "|" + plain.output);
     }
+    EXPECT_GT(stopped, 0);
 }
 
 // Records of a large order are written from their graphs, the rest from the workers' text: a
@@ -336,16 +363,16 @@ TEST_P(IsomorphismAgreement, StopsWhileWritingLargeRecords) {
         run(reference::isomorphism_classes, input, representatives_only).output.size();
     expect_same(run(isomorphism_classes, input, representatives_only),
                 run(reference::isomorphism_classes, input, representatives_only));
+    int stopped = 0;
     for (std::size_t stop_at = 1; stop_at < length; stop_at += 1 + rng() % (length / 24)) {
         SCOPED_TRACE("stop at byte " + std::to_string(stop_at));
-        expect_same(run(isomorphism_classes, input, representatives_only, "", stop_at),
-                    run(reference::isomorphism_classes, input, representatives_only, "", stop_at));
+        stopped += expect_same_after_a_stop_while_writing(input, representatives_only, stop_at);
     }
+    EXPECT_GT(stopped, 0);
 }
 
-// Into a file the text between polls may go out in one write, as no file asks for a stop while
-// it is written to. A stop at any moment must still leave the file as the plain stage leaves it
-// at one of its polls: the one right after the last byte that reached the file.
+// A stop at any moment while the representatives go to a file must leave the file as the plain
+// stage leaves it at one of its polls: the one right after the last byte that reached the file.
 TEST_P(IsomorphismAgreement, StopAtAnyMomentWhileWritingAFile) {
     // Orders whose spectra take long enough for stops to fall all over the text.
     std::mt19937 rng(4242);

@@ -57,7 +57,9 @@ std::string read_file(const std::string& path) {
     return text.str();
 }
 
-bool file_exists(const std::string& path) { return fs::exists(path); }
+bool file_exists(const std::string& path) {
+    return fs::exists(path);
+}
 
 line_stop_buffer::int_type line_stop_buffer::overflow(int_type c) {
     if (c == traits_type::eof()) return traits_type::not_eof(c);
@@ -69,6 +71,27 @@ line_stop_buffer::int_type line_stop_buffer::overflow(int_type c) {
 std::streamsize line_stop_buffer::xsputn(const char* s, std::streamsize n) {
     for (std::streamsize k = 0; k < n; ++k) overflow(traits_type::to_int_type(s[k]));
     return n;
+}
+
+stage_watch::stage_watch(int stage, long poll, std::function<void()> act)
+    : stage_(stage), poll_(poll), act_(std::move(act)) {
+    installed_stage_watcher = this;
+}
+
+stage_watch::~stage_watch() {
+    installed_stage_watcher = nullptr;
+    polls_before_stop = 0;
+}
+
+void stage_watch::stage_entered(int stage) {
+    if (stage != stage_ || entered_) return;
+    entered_ = true;
+    if (act_)
+        act_();
+    else if (poll_ > 0)
+        polls_before_stop = poll_;
+    else
+        stop_flag = true;
 }
 
 real_matrix random_star_complement(std::mt19937& random, int t, bool reals) {

@@ -15,7 +15,6 @@
 #include "core/parallel.h"
 #include "core/stop.h"
 #include "extensions/extensions.h"
-#include "extensions/extensions_steps.h"
 #include "extensions/good_vectors.h"
 #include "extensions/star_complement.h"
 #include "isomorphism/isomorphism_classes.h"
@@ -140,14 +139,10 @@ const stage_case stage_cases[] = {
      }},
     {"extensions stopped while the pairs are tested", 1,
      [] {
-         extensions_step_observer = [calls = 0](int step) mutable {
-             if (step == 12 && ++calls == 300) stop_flag = true;
-         };
-         outcome o = extensions(
+         const stage_watch stop(extensions_stage::testing_pairs, 300);
+         return extensions(
              "0 0 1 1 1 1 1\n0 0 1 1 1 0 1\n1 1 0 1 1 0 1\n1 1 1 0 1 1 1\n1 1 1 1 0 1 1\n"
              "1 0 0 1 1 0 1\n1 1 1 1 1 1 0\n-2\n");
-         extensions_step_observer = nullptr;
-         return o;
      }},
     {"extensions failing after the workers started", 2,
      [] { return extensions("0 1 0 0\n1 0 1 0\n0 1 0 1\n0 0 1 0\n7\n"); }},
