@@ -184,7 +184,7 @@ void compute_maximal_extensions(progress_sink* window, const char* input, const 
     std::ofstream max_ext_out = open_output(max_ext);
     window->append_line("Maximal graphs computing...");
     max_ext_out << "The maximal graphs are:";
-    // A stop that comes now leaves the header alone, as one at the start of the classes did.
+    // A stop that comes now leaves the header alone, as a stop at the start of the classes does.
     poll_stop();
     write_representatives(representatives, representative_numbers::renumbered, max_ext_out);
     close_output(max_ext_out);
