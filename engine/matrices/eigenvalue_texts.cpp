@@ -378,8 +378,9 @@ bool small_decomposition(spectrum_workspace& work, int n) {
                 V(j, i) = 0;
             }
         } else {
+            const double inverse_scale = 1 / scale;
             for (int k = 0; k < i; ++k) {
-                d[k] /= scale;
+                d[k] *= inverse_scale;
                 h += d[k] * d[k];
             }
             double f = d[i - 1];
@@ -400,8 +401,9 @@ bool small_decomposition(spectrum_workspace& work, int n) {
                 e[j] = g;
             }
             f = 0;
+            const double inverse_h = 1 / h;
             for (int j = 0; j < i; ++j) {
-                e[j] /= h;
+                e[j] *= inverse_h;
                 f += e[j] * d[j];
             }
             const double hh = f / (h + h);
@@ -477,8 +479,9 @@ bool small_decomposition(spectrum_workspace& work, int n) {
                     h = c * p;
                     r = std::sqrt(p * p + e[i] * e[i]);
                     e[i + 1] = s * r;
-                    s = e[i] / r;
-                    c = p / r;
+                    const double inverse = 1 / r;
+                    s = e[i] * inverse;
+                    c = p * inverse;
                     p = c * d[i] - s * g;
                     d[i + 1] = h + s * (c * g + s * d[i]);
                     double* left = &V(0, i);
@@ -880,8 +883,11 @@ bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
         const long double slack = (std::fabs((long double)value) + width) * 0x1p-60L;
         const long double low = value - width - slack;
         const long double high = value + width + slack;
-        std::string text = text_of(low);
-        if (text != text_of(high)) {
+        // Ends that round alike print alike; only others need their second text.
+        const long double low_rounded = round_to_12_decimals(low);
+        const long double high_rounded = round_to_12_decimals(high);
+        std::string text = format_real(low_rounded);
+        if (low_rounded != high_rounded && text != format_real(high_rounded)) {
             if (bounds) ++bounds->in_doubt;
             bool settled = false;
             if (n >= smallest_order_not_waited_for) {
