@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/parallel.h"
 #include "core/real_format.h"
 #include "core/stop.h"
 #include "core/texts.h"
@@ -230,6 +231,25 @@ TEST(EigenvalueTexts, StopDuringTheDecompositionIsSeen) {
     computation.join();
     stop_flag = false;
     EXPECT_EQ(failure, texts::computing_stopped);
+    // What the stop left behind ends before the next test's spectra.
+    wait_for_spectra_left_running();
+    EXPECT_EQ(spectra_left_running(), 0u);
+}
+
+// Where no thread can be had, the large order's decomposition and residual run on the caller,
+// with the same texts.
+TEST(EigenvalueTexts, LargeOrderWithoutThreads) {
+    for (const int n : {300, 1000}) {
+        SCOPED_TRACE(n);
+        const real_matrix m = random_graph(n, 0.5, unsigned(n));
+        std::vector<std::string> with_threads, without;
+        ASSERT_TRUE(certain_spectrum_texts(m, with_threads));
+        fail_thread_starts_from(0);
+        const bool certain = certain_spectrum_texts(m, without);
+        EXPECT_GT(fail_thread_starts_from(-1), 0);
+        EXPECT_TRUE(certain);
+        EXPECT_EQ(without, with_threads);
+    }
 }
 
 }  // namespace
