@@ -1,11 +1,10 @@
 #include <QApplication>
-
 #include <cstdio>
 #include <cstdlib>
 
 #include "calculating.h"
+#include "core/parallel.h"
 #include "mainwindow.h"
-#include "matrices/eigenvalue_texts.h"
 
 int main(int argc, char* argv[]) {
     int code = 0;
@@ -16,9 +15,9 @@ int main(int argc, char* argv[]) {
         code = application.exec();
         finish_running_computation();
     }
-    // A spectrum that a stop left to LAPACK would hold the exit up until its call ends, seconds
-    // at the largest orders; everything of the program's own is done by now.
-    if (spectra_left_running() > 0) {
+    // Work that a stop left running (a LAPACK call, seconds at the largest orders) would hold the
+    // exit up until it ends; everything of the program's own is done by now.
+    if (work_left_running() > 0) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

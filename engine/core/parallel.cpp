@@ -4,10 +4,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
+
+#include "core/stop.h"
 
 namespace {
 std::atomic<int> chosen_workers{0};
@@ -86,11 +91,96 @@ int worker_count() {
     return cpus < 1 ? 1 : cpus;
 }
 
-void set_worker_count(int n) { chosen_workers.store(n < 0 ? 0 : n, std::memory_order_relaxed); }
+void set_worker_count(int n) {
+    chosen_workers.store(n < 0 ? 0 : n, std::memory_order_relaxed);
+}
 
 long fail_thread_starts_from(int k) {
     refused_from.store(k < 0 ? -1 : k);
     return refused_starts.exchange(0);
+}
+
+namespace {
+std::mutex left_mutex;
+std::condition_variable left_ended;
+std::size_t left_running = 0;
+
+// One run of run_apart, shared by its thread and the one that waits.
+struct apart_run {
+    std::function<void(const std::atomic<bool>&)> body;
+    std::function<void()> after_left;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;  // guarded by mutex
+    std::atomic<bool> left_behind{false};
+    std::exception_ptr failure;
+};
+}  // namespace
+
+void run_apart(std::function<void(const std::atomic<bool>& left_behind)> body,
+               std::function<void()> after_left) {
+    auto run = std::make_shared<apart_run>();
+    run->body = std::move(body);
+    run->after_left = std::move(after_left);
+    std::vector<std::thread> thread;
+    const bool started = parallel_detail::start_thread(thread, 0, [run] {
+        try {
+            run->body(run->left_behind);
+        } catch (...) {
+            run->failure = std::current_exception();
+        }
+        bool left;
+        {
+            std::lock_guard<std::mutex> lock(run->mutex);
+            run->done = true;
+            left = run->left_behind;
+        }
+        run->finished.notify_all();
+        if (!left) return;
+        if (run->after_left) run->after_left();
+        {
+            std::lock_guard<std::mutex> lock(left_mutex);
+            --left_running;
+        }
+        left_ended.notify_all();
+    });
+    if (!started) {
+        run->body(run->left_behind);
+        return;
+    }
+    thread.front().detach();
+    std::unique_lock<std::mutex> lock(run->mutex);
+    while (!run->finished.wait_for(lock, std::chrono::milliseconds(5), [&] { return run->done; })) {
+        lock.unlock();
+        try {
+            poll_stop();
+        } catch (...) {
+            // Counted under the run's lock, so that the run, which looks at the flag under the
+            // same lock when it ends, uncounts it.
+            lock.lock();
+            if (!run->done) {
+                run->left_behind = true;
+                std::lock_guard<std::mutex> left_lock(left_mutex);
+                ++left_running;
+                static const bool waited_for_at_exit =
+                    (std::atexit(wait_for_work_left_running), true);
+                (void)waited_for_at_exit;
+            }
+            throw;
+        }
+        lock.lock();
+    }
+    if (run->failure) std::rethrow_exception(run->failure);
+}
+
+std::size_t work_left_running() {
+    std::lock_guard<std::mutex> lock(left_mutex);
+    return left_running;
+}
+
+void wait_for_work_left_running() {
+    std::unique_lock<std::mutex> lock(left_mutex);
+    left_ended.wait(lock, [] { return left_running == 0; });
 }
 
 namespace parallel_detail {

@@ -4,6 +4,7 @@
 // order, so whatever the caller builds from them is the same for any number of workers.
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -72,7 +73,8 @@ class ordered_pipeline {
     using job = std::function<Result()>;
     using consumer = std::function<void(Result&&)>;
 
-    explicit ordered_pipeline(consumer consume, int workers = worker_count(), std::size_t window = 0)
+    explicit ordered_pipeline(consumer consume, int workers = worker_count(),
+                              std::size_t window = 0)
         : consume_(std::move(consume)) {
         if (workers > 1)
             for (int w = 0; w < workers; ++w)
@@ -193,6 +195,19 @@ void for_each_chunk_in_order(std::size_t count, std::size_t chunk, Produce produ
     }
     pipeline.finish();
 }
+
+// Runs body on a thread of its own while this thread polls the stop flag every 5 ms, and
+// rethrows what body throws. A stop throws here at once and leaves body to end on its thread
+// (it may look at `left_behind` to end early), where `after_left` then runs. Where no thread can
+// be had, body runs here. The process's exit waits for what is left running: a library may tear
+// down the memory it runs on as the process ends.
+void run_apart(std::function<void(const std::atomic<bool>& left_behind)> body,
+               std::function<void()> after_left = {});
+
+// What run_apart's stops have left running and has not ended; a process that must not wait for
+// it ends with std::_Exit once its own work is done.
+std::size_t work_left_running();
+void wait_for_work_left_running();
 
 // Hands value to a thread of its own that destroys it, so that a caller unwinding after a stop
 // need not wait while millions of small blocks are given back.

@@ -5,11 +5,8 @@
 #include <traces.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <exception>
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -42,10 +39,6 @@ struct traces_run {
     std::vector<int> canonical_degrees;
     std::vector<int> canonical_ends;
     int errstatus = 0;
-    std::exception_ptr failure;
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;  // guarded by mutex
 };
 
 // nauty keeps its working arrays in thread-local storage and grows them on demand; they are
@@ -244,34 +237,17 @@ void run_traces(traces_run& r, const TracesOptions& options) {
 
 // Runs Traces on a thread of its own and waits for it, polling; here where no thread can be had.
 void run_traces_apart(const std::shared_ptr<traces_run>& r, const TracesOptions& options) {
-    r->done = false;
-    r->failure = nullptr;
-    std::vector<std::thread> thread;
-    const bool started = parallel_detail::start_thread(thread, 0, [r, &options] {
-        try {
-            run_traces(*r, options);
-        } catch (...) {
-            r->failure = std::current_exception();
-        }
-        free_nauty_arrays();  // this thread's own; it ends here
-        {
-            std::lock_guard<std::mutex> lock(r->mutex);
-            r->done = true;
-        }
-        r->finished.notify_all();
-    });
-    if (!started) {
+    const std::thread::id caller = std::this_thread::get_id();
+    run_apart([r, &options, caller](const std::atomic<bool>&) {
+        // A thread of its own gives its nauty arrays back as it ends here.
+        struct arrays_given_back {
+            bool own;
+            ~arrays_given_back() {
+                if (own) free_nauty_arrays();
+            }
+        } given_back{std::this_thread::get_id() != caller};
         run_traces(*r, options);
-        return;
-    }
-    thread.front().detach();
-    std::unique_lock<std::mutex> lock(r->mutex);
-    while (!r->finished.wait_for(lock, std::chrono::milliseconds(5), [&] { return r->done; })) {
-        lock.unlock();
-        poll_stop();
-        lock.lock();
-    }
-    if (r->failure) std::rethrow_exception(r->failure);
+    });
 }
 
 // Neighbour lists, labelled by Traces, nauty's companion for large graphs: nauty takes

@@ -5,15 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "core/pages.h"
 #include "core/parallel.h"
@@ -95,15 +90,14 @@ int columns_a_block(int n) {
     return int(std::clamp(1000000000LL / (2LL * n * n), 1LL, 64LL));
 }
 constexpr int largest_kept_order = 256;
-// Orders whose decomposition runs on a thread of its own, so that a stop need not wait for a
-// LAPACK call of a second or more.
+// Orders whose decomposition runs on a thread of its own (see large_decomposition).
 constexpr int smallest_order_apart = largest_kept_order + 1;
 // Orders from which the Jacobi routine would take hours to days (its O(n^4) is about 8 minutes
 // at order 1,000 and 80 hours at 5,000): a value its own bound leaves open is printed from the
 // eigenvalue itself, where the decomposition's bound alone settles that text.
 constexpr int smallest_order_not_waited_for = 1000;
 constexpr int largest_extended_product = 128;
-// Orders whose decomposition is the double Jacobi below rather than LAPACK's.
+// Orders whose decomposition is Householder's and QL's below rather than LAPACK's.
 constexpr int largest_small_order = 40;
 
 std::atomic<std::size_t> fallbacks{0};
@@ -203,8 +197,8 @@ int eigen_decomposition(spectrum_workspace& work, int n) {
     return info;
 }
 
-// The state of a large decomposition, shared by the thread that runs it and the one that waits:
-// after a stop the waiting one goes, and the run ends at its next step and frees what it holds.
+// What a large decomposition works on: shared by the thread that runs it and the one that waits,
+// as a stop may leave it to end on its own.
 struct large_run {
     int n = 0;
     std::vector<double> a;  // A, then dsytrd's reflectors
@@ -212,15 +206,10 @@ struct large_run {
     std::vector<double> values;
     std::vector<double> vectors;
     bool settled = false;
-    bool done = false;
-    std::atomic<bool> abandoned{false};
-    std::exception_ptr failure;
-    std::mutex mutex;
-    std::condition_variable finished;
 };
 
-// dsyevr's steps, each on the whole matrix, with a look at the stop between them.
-void decompose_large(large_run& run) {
+// dsyevr's steps, each on the whole matrix, ending early between them once left behind.
+void decompose_large(large_run& run, const std::atomic<bool>& left_behind) {
     const lapack_calls& calls = lapack();
     int n = run.n;
     if (!calls.dsytrd || !calls.dstemr || !calls.dormtr) return;
@@ -237,7 +226,7 @@ void decompose_large(large_run& run) {
     std::vector<double> work(std::size_t(std::max(1, lwork)));
     calls.dsytrd("U", &n, run.a.data(), &n, diagonal.data(), off.data(), run.tau.data(),
                  work.data(), &lwork, &info, 1);
-    if (info != 0 || run.abandoned) return;
+    if (info != 0 || left_behind) return;
 
     run.values.resize(std::size_t(n));
     run.vectors.resize(std::size_t(n) * n);
@@ -260,7 +249,7 @@ void decompose_large(large_run& run) {
     calls.dstemr("V", "A", &n, diagonal.data(), off.data(), &none, &none, &none_index, &none_index,
                  &found, run.values.data(), run.vectors.data(), &n, &n, support.data(), &tryrac,
                  work.data(), &lwork, iwork.data(), &liwork, &info, 1, 1);
-    if (info != 0 || found != n || run.abandoned) return;
+    if (info != 0 || found != n || left_behind) return;
 
     // One call: dormtr's calls on separate columns of one matrix may not run at once (their
     // vectors come out wrong), though they seem only to read the reflectors.
@@ -272,78 +261,21 @@ void decompose_large(large_run& run) {
     work.assign(std::size_t(std::max(1, lwork)), 0);
     calls.dormtr("L", "U", "N", &n, &n, run.a.data(), &n, run.tau.data(), run.vectors.data(), &n,
                  work.data(), &lwork, &info, 1, 1, 1);
-    run.settled = info == 0 && !run.abandoned;
+    run.settled = info == 0 && !left_behind;
 }
 
-// The runs that a stop left to end on their own threads, and have not ended. LAPACK's library
-// tears its memory down as the process ends, under any such run; so the process waits for them
-// before that (see spectra_left_running).
-std::mutex left_mutex;
-std::condition_variable left_ended;
-std::size_t left_running = 0;
-
-void wait_for_runs_left() {
-    std::unique_lock<std::mutex> lock(left_mutex);
-    left_ended.wait(lock, [] { return left_running == 0; });
-}
-
-// The decomposition of work.a for a large order, on a thread of its own; the caller polls
-// the stop flag while it waits. work.a is taken, and work.values and work.vectors are given.
+// The decomposition of work.a for a large order, on a thread of its own, so that a stop need not
+// wait for a LAPACK call of seconds. work.a is taken, and work.values and work.vectors are given.
 bool large_decomposition(spectrum_workspace& work, int n) {
     auto run = std::make_shared<large_run>();
     run->n = n;
     run->a = std::move(work.a);
-    const auto body = [run] {
-        try {
-            decompose_large(*run);
-        } catch (...) {
-            run->failure = std::current_exception();
-        }
-        bool left;
-        {
-            std::lock_guard<std::mutex> lock(run->mutex);
-            run->done = true;
-            left = run->abandoned;
-        }
-        run->finished.notify_all();
-        if (!left) return;
-        // Nobody takes these: given back a step at a time, as a stop's memory is.
-        give_back_pages_of(run->a, 0);
-        give_back_pages_of(run->vectors, 0);
-        {
-            std::lock_guard<std::mutex> lock(left_mutex);
-            --left_running;
-        }
-        left_ended.notify_all();
-    };
-    std::vector<std::thread> thread;
-    if (parallel_detail::start_thread(thread, 0, body)) {
-        thread.front().detach();
-        std::unique_lock<std::mutex> lock(run->mutex);
-        while (!run->finished.wait_for(lock, std::chrono::milliseconds(5),
-                                       [&] { return run->done; })) {
-            lock.unlock();
-            try {
-                poll_stop();
-            } catch (...) {
-                // Left to end on its own; counted under the run's lock, so that the run, which
-                // looks at the flag under the same lock when it ends, uncounts it.
-                lock.lock();
-                if (!run->done) {
-                    run->abandoned = true;
-                    std::lock_guard<std::mutex> left_lock(left_mutex);
-                    ++left_running;
-                    static const bool waited_for_at_exit = (std::atexit(wait_for_runs_left), true);
-                    (void)waited_for_at_exit;
-                }
-                throw;
-            }
-            lock.lock();
-        }
-    } else {
-        body();
-    }
-    if (run->failure) std::rethrow_exception(run->failure);
+    run_apart([run](const std::atomic<bool>& left_behind) { decompose_large(*run, left_behind); },
+              [run] {
+                  // Nobody takes these: given back a step at a time, as a stop's memory is.
+                  give_back_pages_of(run->a, 0);
+                  give_back_pages_of(run->vectors, 0);
+              });
     work.a = std::move(run->a);
     work.values = std::move(run->values);
     work.vectors = std::move(run->vectors);
@@ -961,15 +893,6 @@ std::vector<std::string> spectrum_texts(int n, const matrix_cells& cell) {
         throw;
     }
     return texts;
-}
-
-std::size_t spectra_left_running() {
-    std::lock_guard<std::mutex> lock(left_mutex);
-    return left_running;
-}
-
-void wait_for_spectra_left_running() {
-    wait_for_runs_left();
 }
 
 std::size_t spectrum_fallbacks() {

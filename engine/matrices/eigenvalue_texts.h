@@ -44,12 +44,5 @@ struct spectrum_bounds {
 bool certain_spectrum_texts(const real_matrix& m, std::vector<std::string>& texts,
                             spectrum_bounds* bounds = nullptr);
 
-// Decompositions that a stop left to end on their own threads and that have not ended yet.
-// LAPACK's library tears its memory down as a process ends, under any such run, so exit waits
-// for them (up to the end of the LAPACK call, seconds at order 5,000); a process that must not
-// wait ends with std::_Exit once its own work is done.
-std::size_t spectra_left_running();
-void wait_for_spectra_left_running();
-
 // Spectra that spectrum_texts has taken from the Jacobi routine since the program started.
 std::size_t spectrum_fallbacks();

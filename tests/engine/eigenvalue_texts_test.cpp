@@ -232,8 +232,8 @@ TEST(EigenvalueTexts, StopDuringTheDecompositionIsSeen) {
     stop_flag = false;
     EXPECT_EQ(failure, texts::computing_stopped);
     // What the stop left behind ends before the next test's spectra.
-    wait_for_spectra_left_running();
-    EXPECT_EQ(spectra_left_running(), 0u);
+    wait_for_work_left_running();
+    EXPECT_EQ(work_left_running(), 0u);
 }
 
 // Where no thread can be had, the large order's decomposition and residual run on the caller,
