@@ -109,6 +109,7 @@ struct spectrum_workspace {
     std::vector<double> block;                 // n x columns_a_block(n)
     std::vector<long double> column_residual;  // ||A v_j - mu_j v_j||^2 as summed
     std::vector<long double> column_error;     // of its square root, from the product
+    std::vector<long double> column_length;    // ||v_j||^2
     std::vector<long double> own_bound;
     std::vector<double> work;
     std::vector<int> iwork;
@@ -622,9 +623,17 @@ bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
         largest_value = std::max(largest_value, (long double)std::fabs(x));
     }
     long double vectors_square = 0;  // ||V||_F^2
-    for (const double x : work.vectors) vectors_square += (long double)x * x;
+    work.column_length.resize(std::size_t(n));
+    for (int c = 0; c < n; ++c) {
+        const double* vector = work.vectors.data() + std::size_t(c) * n;
+        long double length = 0;
+        for (int i = 0; i < n; ++i) length += (long double)vector[i] * vector[i];
+        work.column_length[std::size_t(c)] = length;
+        vectors_square += length;
+    }
 
     // R, column by column in long double up to order 128.
+    const long double gamma = (long double)n * u / (1 - (long double)n * u);
     long double residual_square = 0;
     work.column_residual.resize(std::size_t(n));
     work.column_error.resize(std::size_t(n));
@@ -643,8 +652,7 @@ bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
             work.column_residual[std::size_t(c)] = column;
             residual_square += column;
         }
-    }
-    if (n > largest_extended_product) {
+    } else {
         // Blocks of rows and columns, which dgemm does well and a stop need not wait long for;
         // shared out on every worker from the order the decomposition runs apart.
         const int rows_a_job = n >= smallest_order_apart ? std::min(n, 256) : n;
@@ -691,23 +699,20 @@ bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
         }
         if (!split) return false;
         // Each column's error bound from its split.
-        const long double gamma_n = (long double)n * u / (1 - (long double)n * u);
         for (int c = 0; c < n; ++c) {
             if (c % rows_between_polls == 0) poll_stop();
             const double* vector = work.vectors.data() + std::size_t(c) * n;
-            long double length = 0;
-            for (int i = 0; i < n; ++i) length += (long double)vector[i] * vector[i];
+            const long double length = work.column_length[std::size_t(c)];
             const long double lambda = std::fabs((long double)work.values[std::size_t(c)]);
             const long double product_error =
-                split_bits == 0 ? gamma_n * row_sum_bound * std::sqrt(length)
-                                : std::sqrt((long double)n) * gamma_n * row_sum_bound *
+                split_bits == 0 ? gamma * row_sum_bound * std::sqrt(length)
+                                : std::sqrt((long double)n) * gamma * row_sum_bound *
                                       split_step(vector, n, split_bits) / 2;
             work.column_error[std::size_t(c)] =
                 1.01L * (product_error + 4 * v * (row_sum_bound + lambda) * std::sqrt(length));
         }
         for (const long double column : work.column_residual) residual_square += column;
     }
-    const long double gamma = (long double)n * u / (1 - (long double)n * u);
     const long double extended_gamma =
         n <= largest_extended_product ? (long double)n * v / (1 - (long double)n * v) : gamma;
     const long double vectors_norm = std::sqrt(vectors_square) * (1 + 0x1p-30L);
@@ -717,9 +722,7 @@ bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
     work.own_bound.resize(std::size_t(n));
     bool apart = true;
     for (std::size_t j = 0; j < std::size_t(n) && apart; ++j) {
-        const double* vector = work.vectors.data() + j * std::size_t(n);
-        long double length = 0;
-        for (int i = 0; i < n; ++i) length += (long double)vector[i] * vector[i];
+        const long double length = work.column_length[j];
         if (!(length > 0)) {
             apart = false;
             break;
