@@ -81,14 +81,7 @@ void run_steps(progress_sink* window, const char* input, const char* good_vert, 
                const char* good_sets, const char* max_ext) {
     enter_stage(extensions_stage::reading_input);
     text_input_file in;
-    open_input(in, input);
-    if (in.fail()) raise_built_text(std::string("No input file\"") + input + "\".");
-    for (const char* output : {good_vert, e_graph, good_sets, max_ext})
-        refuse_input_as_output(input, output);
-    {
-        std::ofstream emptied = open_output(good_sets);
-        close_output(emptied);
-    }
+    open_computation_files(in, input, good_vert, e_graph, good_sets, max_ext);
 
     const real_matrix h = reference::read_star_complement(in);
     const long double mu = read_eigenvalue(in);

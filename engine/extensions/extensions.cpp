@@ -36,6 +36,16 @@ void open_input(text_input_file& in, const char* path) {
     in.open(path);
 }
 
+void open_computation_files(text_input_file& in, const char* input, const char* good_vert,
+                            const char* e_graph, const char* good_sets, const char* max_ext) {
+    open_input(in, input);
+    if (in.fail()) raise_built_text(std::string("No input file\"") + input + "\".");
+    for (const char* output : {good_vert, e_graph, good_sets, max_ext})
+        refuse_input_as_output(input, output);
+    std::ofstream emptied = open_output(good_sets);
+    close_output(emptied);
+}
+
 // The eigenvalue follows the matrix; it may end the file.
 long double read_eigenvalue(std::istream& in) {
     long double mu;
@@ -130,15 +140,7 @@ void compute_maximal_extensions(progress_sink* window, const char* input, const 
                                 const char* e_graph, const char* good_sets, const char* max_ext) {
     enter_stage(extensions_stage::reading_input);
     text_input_file in;
-    open_input(in, input);
-    if (in.fail()) raise_built_text(std::string("No input file\"") + input + "\".");
-    for (const char* output : {good_vert, e_graph, good_sets, max_ext})
-        refuse_input_as_output(input, output);
-    // Emptied now, written only at the end: a failed computation leaves no stale good sets.
-    {
-        std::ofstream emptied = open_output(good_sets);
-        close_output(emptied);
-    }
+    open_computation_files(in, input, good_vert, e_graph, good_sets, max_ext);
 
     const real_matrix h = read_star_complement(in);
     const long double mu = read_eigenvalue(in);
