@@ -101,11 +101,7 @@ void run_steps(progress_sink* window, const char* input, const char* good_vert, 
     reference::test_compatibility(h, mu, good_vectors, extendable, pair_adjacency);
 
     enter_stage(extensions_stage::writing_extendability_graph);
-    {
-        std::ofstream out = open_output(e_graph);
-        write_real_matrix(out, extendable);
-        close_output(out);
-    }
+    write_extendability_graph(e_graph, extendable);
     enter_stage(extensions_stage::finding_cliques);
     text_input_file e_graph_in;
     open_input(e_graph_in, e_graph);

@@ -56,6 +56,12 @@ long double read_eigenvalue(std::istream& in) {
     return mu;
 }
 
+void write_extendability_graph(const char* path, const real_matrix& extendable) {
+    std::ofstream out = open_output(path);
+    write_real_matrix(out, extendable);
+    close_output(out);
+}
+
 // Every eigenvalue of H is logged before any of them is compared with mu.
 void log_spectrum(progress_sink* window, const real_matrix& h, long double mu) {
     window->append_line("The star complement spectrum is");
@@ -158,11 +164,7 @@ void compute_maximal_extensions(progress_sink* window, const char* input, const 
     test_compatibility(h, mu, good_vectors, extendable, pair_adjacency);
 
     enter_stage(extensions_stage::writing_extendability_graph);
-    {
-        std::ofstream out = open_output(e_graph);
-        write_real_matrix(out, extendable);
-        close_output(out);
-    }
+    write_extendability_graph(e_graph, extendable);
     enter_stage(extensions_stage::finding_cliques);
     text_input_file e_graph_in;
     open_input(e_graph_in, e_graph);

@@ -27,6 +27,9 @@ long double read_eigenvalue(std::istream& in);
 // spectrum contains given eigenvalue!".
 void log_spectrum(progress_sink* window, const real_matrix& h, long double mu);
 
+// The extendability graph's file, the matrix of the compatible pairs.
+void write_extendability_graph(const char* path, const real_matrix& extendable);
+
 // The good vectors file, one line per vector.
 void write_good_vectors(const char* path, const good_vector_list& good_vectors);
 
