@@ -5,8 +5,8 @@
 // (wall time, classes, ratio); the single graph also by nauty-labelg. The classes file's hash
 // is compared with one recorded with every spectrum from the Jacobi routine, which the spectra
 // from LAPACK must give again.
-// Usage: against_nauty [--threads N] [case ...]   (cases: order10 order40 order150, and
-//        order2000 when named).
+// Usage: against_nauty [--threads N] [case ...]   (cases: order10 order40 order150 order2000;
+//        all of them without a case named).
 // The files lie under TMPDIR (or /tmp) and are removed afterwards.
 
 #include <unistd.h>
@@ -150,10 +150,8 @@ int main(int argc, char** argv) {
         fs::path(tmp ? tmp : "/tmp") / ("against_nauty." + std::to_string(getpid()));
     fs::create_directories(folder);
     std::printf("workers: %d\n", worker_count());
-    // The order-2,000 graph's spectrum still takes the Jacobi routine's O(n^4): only when named.
     for (const list_case& c : cases)
-        if (chosen.empty() ? c.count > 1
-                           : std::find(chosen.begin(), chosen.end(), c.name) != chosen.end())
+        if (chosen.empty() || std::find(chosen.begin(), chosen.end(), c.name) != chosen.end())
             run_case(c, folder);
     fs::remove_all(folder);
     return 0;
