@@ -113,6 +113,15 @@ struct spectrum_workspace {
     std::vector<long double> own_bound;
     std::vector<double> work;
     std::vector<int> iwork;
+    // dsytrd's T: its diagonal, the cells beside it and their squares, and the reflectors' tau.
+    std::vector<double> diagonal;
+    std::vector<double> off;
+    std::vector<double> off_square;
+    std::vector<double> tau;
+    long double row_sum = 0;  // T's largest absolute row sum, widened
+    std::vector<double> shifts;
+    std::vector<int> below;
+    std::vector<long double> bound;  // each value's, with the reduction's
 };
 
 using dsyevd_call = void(const char* jobz, const char* uplo, const int* n, double* a,
@@ -135,6 +144,12 @@ using dormtr_call = void(const char* side, const char* uplo, const char* trans, 
                          const int* n, const double* a, const int* lda, const double* tau,
                          double* c, const int* ldc, double* work, const int* lwork, int* info,
                          std::size_t, std::size_t, std::size_t);
+using dorgtr_call = void(const char* uplo, const int* n, double* a, const int* lda,
+                         const double* tau, double* work, const int* lwork, int* info, std::size_t);
+using dsterf_call = void(const int* n, double* d, double* e, int* info);
+using dsyrk_call = void(const char* uplo, const char* trans, const int* n, const int* k,
+                        const double* alpha, const double* a, const int* lda, const double* beta,
+                        double* c, const int* ldc, std::size_t, std::size_t);
 
 struct lapack_calls {
     dsyevd_call* dsyevd = nullptr;
@@ -144,6 +159,10 @@ struct lapack_calls {
     dsytrd_call* dsytrd = nullptr;
     dstemr_call* dstemr = nullptr;
     dormtr_call* dormtr = nullptr;
+    // The tridiagonal matrix's values alone, and its reflectors' Q, for the middle orders.
+    dorgtr_call* dorgtr = nullptr;
+    dsterf_call* dsterf = nullptr;
+    dsyrk_call* dsyrk = nullptr;
 };
 
 // LAPACK, loaded at the first spectrum that asks for it; none where it cannot be loaded, and
@@ -161,6 +180,9 @@ const lapack_calls& lapack() {
         found.dsytrd = reinterpret_cast<dsytrd_call*>(dlsym(library, "dsytrd_"));
         found.dstemr = reinterpret_cast<dstemr_call*>(dlsym(library, "dstemr_"));
         found.dormtr = reinterpret_cast<dormtr_call*>(dlsym(library, "dormtr_"));
+        found.dorgtr = reinterpret_cast<dorgtr_call*>(dlsym(library, "dorgtr_"));
+        found.dsterf = reinterpret_cast<dsterf_call*>(dlsym(library, "dsterf_"));
+        found.dsyrk = reinterpret_cast<dsyrk_call*>(dlsym(library, "dsyrk_"));
         if (found.dsyevd == nullptr || found.dgemm == nullptr) return lapack_calls{};
         using set_threads_call = void(int);
         if (auto* set_threads =
@@ -565,40 +587,320 @@ std::string text_of(long double x) {
     return format_real(round_to_12_decimals(x));
 }
 
-bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
-                   std::vector<std::string>& texts, spectrum_bounds* bounds) {
-    texts.clear();
-    if (!bound_holds) return false;
-    const long double pairs = (long double)n * (n - 1) / 2;
-    if (n < 2 || pairs * pairs * v > 0x1p-12L) return false;
-    if (!fill(n, cell, work.a)) return false;
+// From order 41 to 256 the values are those of dsytrd's tridiagonal T, found by dsterf with no
+// vectors, each proven by counting the negative pivots of T - xI at two shifts around it.
+//
+// T to A. With X the explicit Q of dsytrd's reflectors (dorgtr), R = AX - XT and E = X^T X - I
+// exactly, eta = ||E||_2 <= 1/2: X^T A X = T + ET + X^T R, so as for the vectors above (with T
+// for L) |lambda_j(T) - lambda_j(A)| <= eta (t + N) + sqrt(1 + eta) ||R||_F, t >= ||T||_2 T's
+// largest absolute row sum. First AX and X^T X are formed by dgemm and dsyrk in double, which
+// err by at most gamma_n N ||X||_F and gamma_n ||X||_F^2 in Frobenius norm: a bound of about
+// n^2 u (t + N), wide but enough for most spectra. Where it leaves a text open, each column of X
+// is split as x1 + x2 (split_step) with b bits, b small enough that A X1 and X1^T X1 are exact in
+// double in any order (n |a| 2^b <= 2^53 and n 2^2b <= 2^53); then dgemm's A X2 errs by at most
+// gamma_n N ||X2||_F, X1^T X2 by gamma_n ||X1||_F ||X2||_F (twice in E, for it and its
+// transpose) and X2^T X2 by gamma_n ||X2||_F^2, so the bound is that of X's own orthogonality
+// and residual. The cells of R (from the products and XT's three terms) and of E are formed in
+// long double, each term through at most four roundings: 5 v times the norms of the terms covers
+// them.
+//
+// The counts. In double, p_1 = d_1 - x and p_i = (d_i - x) - e_{i-1}^2 / p_{i-1}, with e^2, the
+// difference, the quotient and the subtraction each rounded. Dividing each p_i by the factors of
+// its difference and subtraction turns the recurrence into the exact one of the LDL^T of T' - xI,
+// where T' is T with each cell beside the diagonal multiplied by a factor within 2.6 u of 1
+// (Kahan), as long as nothing falls out of the normal doubles. So the negative p_i count the
+// eigenvalues of T' below x, and ||T' - T||_2 <= 5.2 u max|e| <= rho. A count of at most j
+// (0-based) at x puts lambda_j(T) at or above x - rho, and a count of at least j + 1 at y puts it
+// below y + rho. Pivots and cells beside the diagonal outside the range kept below are not taken.
+constexpr double smallest_pivot = 0x1p-500;
+constexpr double largest_pivot = 0x1p500;
+constexpr double smallest_coupling = 0x1p-200;
+constexpr double largest_coupling = 0x1p200;
 
-    long double row_sum_bound = 0;  // N
-    long double first_sum = 0;      // S_0, exact for integers
-    double largest_cell = 0;
-    for (int i = 0; i < n; ++i) {
-        long double row = 0;
-        for (int j = 0; j < n; ++j) {
-            const long double x = work.a[std::size_t(i) * n + j];
-            row += std::fabs(x);
-            if (j > i) first_sum += x * x;
-            largest_cell = std::max(largest_cell, double(std::fabs(x)));
+// dsytrd's T of A, the explicit Q of its reflectors in work.vectors (dorgtr), and T's values in
+// work.values, ascending (dsterf); false where a call is missing or fails.
+bool tridiagonal_reduction(spectrum_workspace& work, int n) {
+    const lapack_calls& calls = lapack();
+    if (!calls.dsytrd || !calls.dorgtr || !calls.dsterf || !calls.dsyrk) return false;
+    work.vectors = work.a;
+    work.diagonal.resize(std::size_t(n));
+    work.off.resize(std::size_t(n));
+    work.tau.resize(std::size_t(n));
+    int info = 0;
+    int lwork = -1;
+    double reduce_size = 0;
+    double form_size = 0;
+    calls.dsytrd("U", &n, work.vectors.data(), &n, work.diagonal.data(), work.off.data(),
+                 work.tau.data(), &reduce_size, &lwork, &info, 1);
+    if (info != 0) return false;
+    calls.dorgtr("U", &n, work.vectors.data(), &n, work.tau.data(), &form_size, &lwork, &info, 1);
+    if (info != 0) return false;
+    lwork = int(std::max(reduce_size, form_size));
+    work.work.resize(std::size_t(std::max(1, lwork)));
+    calls.dsytrd("U", &n, work.vectors.data(), &n, work.diagonal.data(), work.off.data(),
+                 work.tau.data(), work.work.data(), &lwork, &info, 1);
+    if (info != 0) return false;
+    calls.dorgtr("U", &n, work.vectors.data(), &n, work.tau.data(), work.work.data(), &lwork, &info,
+                 1);
+    if (info != 0) return false;
+    work.off[std::size_t(n - 1)] = 0;
+    work.values = work.diagonal;
+    // dsterf spends the cells beside the diagonal; their squares are formed again afterwards.
+    work.off_square = work.off;
+    calls.dsterf(&n, work.values.data(), work.off_square.data(), &info);
+    return info == 0;
+}
+
+// The sum of the squares of R = AX - XT, from the products AX1 and AX2 (or AX alone) in
+// buffers.
+template <bool split>
+long double residual_square(const spectrum_workspace& work, int n,
+                            const residual_buffers& buffers) {
+    long double sum = 0;
+    const double* d = work.diagonal.data();
+    const double* e = work.off.data();
+    for (int c = 0; c < n; ++c) {
+        const double* x = work.vectors.data() + std::size_t(c) * n;
+        const double* p1 = buffers.high_product.data() + std::size_t(c) * n;
+        const double* p2 = buffers.low_product.data() + std::size_t(c) * n;
+        // Column c of XT: e_{c-1} x_{c-1} + d_c x_c + e_c x_{c+1}, with e_{-1} = e_{n-1} = 0.
+        const double* before = c > 0 ? x - n : x;
+        const double* after = c + 1 < n ? x + n : x;
+        const long double before_cell = c > 0 ? e[c - 1] : 0;
+        const long double after_cell = e[c];
+        const long double diagonal = d[c];
+        long double column = 0;
+        for (int i = 0; i < n; ++i) {
+            const long double turned =
+                (x[i] * diagonal + before[i] * before_cell) + after[i] * after_cell;
+            const long double product = split ? (long double)p1[i] + p2[i] : p1[i];
+            const long double r = product - turned;
+            column += r * r;
         }
-        row_sum_bound = std::max(row_sum_bound, row);
+        sum += column;
     }
-    // The bits of the high part of a vector's split, below (see split_step); the split is for
-    // the orders whose texts may come from the eigenvalue itself, where dgemm's gamma_n N would
-    // leave some in doubt, and below them the Jacobi routine's own bound is the wider.
-    const int split_bits = n >= smallest_order_not_waited_for
-                               ? 53 - std::ilogb(std::max(1.0, largest_cell * n)) - 1
-                               : 0;
-    const long double rotations =
-        2 + std::ceil(1.02L * pairs * std::log(std::max(1.0L, first_sum / 1e-20L)));
-    const long double turned = 10 * v * 1.01L * row_sum_bound * rotations +
-                               81.2L * v * pairs * std::sqrt(first_sum) + 1e-300L;
-    const long double jacobi = turned + off_diagonal_part;
+    return sum;
+}
 
-    // The vectors.
+// The sum of the squares of E = X^T X - I, from the upper triangles of X1^T X1 and X2^T X2 and
+// the whole X1^T X2 (or the upper triangle of X^T X alone) in buffers.
+template <bool split>
+long double defect_square(int n, const residual_buffers& buffers) {
+    long double sum = 0;
+    const double* g11 = buffers.high_product.data();
+    const double* g22 = buffers.low_product.data();
+    const double* g12 = buffers.low.data() + (split ? std::size_t(n) * n : 0);
+    const auto cell = [&](std::size_t at, std::size_t mirror) -> long double {
+        if (!split) return g11[at];
+        return (((long double)g11[at] + g12[at]) + g12[mirror]) + g22[at];
+    };
+    for (int j = 0; j < n; ++j) {
+        long double column = 0;
+        for (int i = 0; i < j; ++i) {
+            const long double g = cell(std::size_t(j) * n + i, std::size_t(i) * n + j);
+            column += g * g;
+        }
+        const std::size_t at = std::size_t(j) * n + j;
+        const long double g = cell(at, at) - 1;
+        sum += 2 * column + g * g;
+    }
+    return sum;
+}
+
+// The bound on |lambda_j(T) - lambda_j(A)| above, with X in work.vectors and t, from the
+// products in double or, split, from those of X's split; false where a column cannot be split
+// or eta is above 1/2.
+bool reduction_bound(spectrum_workspace& work, int n, long double row_sum_bound,
+                     double largest_cell, long double t, bool split, long double& bound) {
+    residual_buffers& buffers = thread_scratch<residual_buffers>();
+    const std::size_t cells = std::size_t(n) * n;
+    buffers.high_product.resize(cells);
+    buffers.low_product.resize(cells);
+    long double whole_square = 0;
+    long double high_square = 0;
+    long double low_square = 0;
+    const double* x = work.vectors.data();
+    if (split) {
+        const int order_bits = 32 - __builtin_clz(unsigned(n - 1));  // ceil(log2 n)
+        const int bits =
+            std::min((53 - order_bits) / 2, 53 - std::ilogb(std::max(1.0, largest_cell * n)) - 1);
+        buffers.high.resize(cells);
+        // X2, then X1^T X2.
+        buffers.low.resize(2 * cells);
+        for (int c = 0; c < n; ++c) {
+            const double* vector = x + std::size_t(c) * n;
+            const double q = split_step(vector, n, bits);
+            if (q == 0) return false;
+            double* high = buffers.high.data() + std::size_t(c) * n;
+            double* low = buffers.low.data() + std::size_t(c) * n;
+            for (int i = 0; i < n; ++i) {
+                high[i] = std::nearbyint(vector[i] / q) * q;
+                low[i] = vector[i] - high[i];
+                high_square += (long double)high[i] * high[i];
+                low_square += (long double)low[i] * low[i];
+            }
+        }
+    }
+    for (std::size_t k = 0; k < cells; ++k) whole_square += (long double)x[k] * x[k];
+    poll_stop();
+    const lapack_calls& calls = lapack();
+    const double one = 1;
+    const double zero = 0;
+    const double* a = work.a.data();
+    const auto product = [&](const double* factor, double* into) {
+        calls.dgemm("N", "N", &n, &n, &n, &one, a, &n, factor, &n, &zero, into, &n, 1, 1);
+    };
+    const auto gram = [&](const double* factor, double* into) {
+        calls.dsyrk("U", "T", &n, &n, &one, factor, &n, &zero, into, &n, 1, 1);
+    };
+    long double residual = 0;
+    long double defect = 0;
+    const long double gamma = (long double)n * u / (1 - (long double)n * u);
+    const long double whole = std::sqrt(whole_square);
+    if (split) {
+        const long double high = std::sqrt(high_square);
+        const long double low = std::sqrt(low_square);
+        product(buffers.high.data(), buffers.high_product.data());
+        product(buffers.low.data(), buffers.low_product.data());
+        poll_stop();
+        residual = std::sqrt(residual_square<true>(work, n, buffers)) * (1 + 0x1p-30L) +
+                   gamma * row_sum_bound * low +
+                   5 * v * (row_sum_bound * (high + 1.01L * low) + t * whole);
+        poll_stop();
+        gram(buffers.high.data(), buffers.high_product.data());
+        gram(buffers.low.data(), buffers.low_product.data());
+        calls.dgemm("T", "N", &n, &n, &n, &one, buffers.high.data(), &n, buffers.low.data(), &n,
+                    &zero, buffers.low.data() + cells, &n, 1, 1);
+        poll_stop();
+        defect =
+            std::sqrt(defect_square<true>(n, buffers)) * (1 + 0x1p-30L) +
+            gamma * low * (2 * high + low) +
+            5 * v *
+                (high * high + 2.02L * high * low + 1.01L * low * low + std::sqrt((long double)n));
+    } else {
+        product(x, buffers.high_product.data());
+        poll_stop();
+        residual = std::sqrt(residual_square<false>(work, n, buffers)) * (1 + 0x1p-30L) +
+                   gamma * row_sum_bound * whole + 5 * v * (1.01L * row_sum_bound + t) * whole;
+        gram(x, buffers.high_product.data());
+        poll_stop();
+        defect = std::sqrt(defect_square<false>(n, buffers)) * (1 + 0x1p-30L) +
+                 gamma * whole * whole +
+                 5 * v * (1.01L * whole * whole + std::sqrt((long double)n));
+    }
+    if (!(defect <= 0.5L)) return false;
+    bound = (defect * (t + row_sum_bound) + std::sqrt(1 + defect) * residual) * (1 + 0x1p-30L);
+    return std::isfinite(bound);
+}
+
+// For each of k shifts, the negative pivots of T - xI as counted above, in below; false where a
+// pivot leaves the range kept.
+bool negative_pivots(const spectrum_workspace& work, int n, const double* shifts, int k,
+                     int* below) {
+    // Shifts side by side: each count waits on its divisions, several can share them.
+    constexpr int lanes = 8;
+    const double* d = work.diagonal.data();
+    const double* q = work.off_square.data();
+    for (int from = 0; from < k; from += lanes) {
+        double x[lanes];
+        double pivot[lanes];
+        int count[lanes];
+        int out[lanes];
+        for (int l = 0; l < lanes; ++l) {
+            x[l] = shifts[std::min(from + l, k - 1)];
+            pivot[l] = d[0] - x[l];
+            count[l] = pivot[l] < 0;
+            const double m = std::fabs(pivot[l]);
+            out[l] = !(m >= smallest_pivot && m <= largest_pivot);
+        }
+        for (int i = 1; i < n; ++i) {
+            const double di = d[i];
+            const double qi = q[i - 1];
+            for (int l = 0; l < lanes; ++l) {
+                pivot[l] = (di - x[l]) - qi / pivot[l];
+                count[l] += pivot[l] < 0;
+                const double m = std::fabs(pivot[l]);
+                out[l] |= !(m >= smallest_pivot && m <= largest_pivot);
+            }
+        }
+        for (int l = 0; l < lanes && from + l < k; ++l) {
+            if (out[l]) return false;
+            below[from + l] = count[l];
+        }
+    }
+    return true;
+}
+
+// The reduction and each value of T with the interval its counts prove, in work.values and
+// work.own_bound (still without the reduction's bound); false where a value is not confirmed.
+bool tridiagonal_values(spectrum_workspace& work, int n) {
+    poll_stop();
+    if (!tridiagonal_reduction(work, n)) return false;
+    poll_stop();
+    long double t = 0;
+    double largest_off = 0;
+    work.off_square.resize(std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const double e = work.off[std::size_t(i)];
+        const double m = std::fabs(e);
+        if (e != 0 && !(m >= smallest_coupling && m <= largest_coupling)) return false;
+        work.off_square[std::size_t(i)] = e * e;
+        largest_off = std::max(largest_off, m);
+        const long double before = i > 0 ? std::fabs(work.off[std::size_t(i - 1)]) : 0;
+        t = std::max(t, (before + std::fabs(work.diagonal[std::size_t(i)])) + m);
+    }
+    work.row_sum = t * (1 + 0x1p-60L);
+    for (std::size_t j = 0; j < work.values.size(); ++j)
+        if (!std::isfinite(work.values[j]) || (j > 0 && !(work.values[j - 1] <= work.values[j])))
+            return false;
+    const long double rho = 5.3L * u * largest_off;
+    // dsterf's values are nearer than this to T's, save in rare cases, which are widened.
+    const double first_reach = double(t) * 0x1p-50;
+    work.shifts.resize(2 * std::size_t(n));
+    work.below.resize(2 * std::size_t(n));
+    for (int j = 0; j < n; ++j) {
+        work.shifts[2 * std::size_t(j)] = work.values[std::size_t(j)] - first_reach;
+        work.shifts[2 * std::size_t(j) + 1] = work.values[std::size_t(j)] + first_reach;
+    }
+    if (!negative_pivots(work, n, work.shifts.data(), 2 * n, work.below.data())) return false;
+    work.own_bound.resize(std::size_t(n));
+    for (int j = 0; j < n; ++j) {
+        double* pair = work.shifts.data() + 2 * std::size_t(j);
+        int* counts = work.below.data() + 2 * std::size_t(j);
+        double reach = first_reach;
+        while (!(counts[0] <= j && counts[1] >= j + 1)) {
+            reach *= 16;
+            if (reach > first_reach * 0x1p12) return false;
+            pair[0] = work.values[std::size_t(j)] - reach;
+            pair[1] = work.values[std::size_t(j)] + reach;
+            if (!negative_pivots(work, n, pair, 2, counts)) return false;
+        }
+        const long double value = work.values[std::size_t(j)];
+        work.own_bound[std::size_t(j)] = std::max(value - pair[0], pair[1] - value) + rho;
+    }
+    return true;
+}
+
+// The values' bounds with the reduction's, formed by products in double or split; the widest in
+// widest.
+bool tridiagonal_bounds(spectrum_workspace& work, int n, long double row_sum_bound,
+                        double largest_cell, bool split, long double& widest) {
+    long double reduction = 0;
+    if (!reduction_bound(work, n, row_sum_bound, largest_cell, work.row_sum, split, reduction))
+        return false;
+    work.bound.resize(std::size_t(n));
+    widest = 0;
+    for (std::size_t j = 0; j < std::size_t(n); ++j) {
+        work.bound[j] = (work.own_bound[j] + reduction) * (1 + 0x1p-30L);
+        widest = std::max(widest, work.bound[j]);
+    }
+    return true;
+}
+
+// The decomposition's vectors and the bound they give on |mu_j - lambda_j|, in work.own_bound
+// (the widest in widest); false where the decomposition fails or the bound does not hold.
+bool vector_bounds(int n, const matrix_cells& cell, spectrum_workspace& work,
+                   long double row_sum_bound, int split_bits, long double& widest) {
     poll_stop();
     if (n <= largest_small_order) {
         if (!small_decomposition(work, n)) return false;
@@ -741,7 +1043,7 @@ bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
                                  (work.own_bound[j] + work.own_bound[j - 1]) * (1 + 0x1p-60L);
         }
     }
-    long double widest = 0;
+    widest = 0;
     if (apart) {
         for (const long double own : work.own_bound) widest = std::max(widest, own);
     } else {
@@ -792,6 +1094,16 @@ bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
         if (!std::isfinite(widest)) return false;
         work.own_bound.assign(std::size_t(n), widest);
     }
+    return true;
+}
+
+// The texts of work.values under the decomposition's bounds (work.own_bound, the widest
+// widest) and the Jacobi routine's (turned for its rotations, the rest for its last matrix).
+bool texts_within(int n, const spectrum_workspace& work, const std::vector<long double>& bound,
+                  long double widest, long double turned, std::vector<std::string>& texts,
+                  spectrum_bounds* bounds) {
+    texts.clear();
+    const long double jacobi = turned + off_diagonal_part;
     const long double crude = (widest + jacobi) * (1 + 0x1p-30L);
 
     if (bounds) {
@@ -813,7 +1125,7 @@ bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
         gap = (gap - 2 * crude) * (1 - 0x1p-30L) - off_diagonal_part;
         long double off = off_diagonal_part;
         if (gap > off_diagonal_part) off = off_diagonal_part * off_diagonal_part / gap * 1.0001L;
-        const long double width = (work.own_bound[j] + turned + off) * (1 + 0x1p-30L);
+        const long double width = (bound[j] + turned + off) * (1 + 0x1p-30L);
         // The ends widened by more than their own rounding.
         const long double slack = (std::fabs((long double)value) + width) * 0x1p-60L;
         const long double low = value - width - slack;
@@ -826,7 +1138,7 @@ bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
             if (bounds) ++bounds->in_doubt;
             bool settled = false;
             if (n >= smallest_order_not_waited_for) {
-                const long double own = work.own_bound[j] * (1 + 0x1p-30L);
+                const long double own = bound[j] * (1 + 0x1p-30L);
                 const long double own_slack = (std::fabs((long double)value) + own) * 0x1p-60L;
                 text = text_of(value - own - own_slack);
                 settled = text == text_of(value + own + own_slack);
@@ -840,6 +1152,56 @@ bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
         texts.push_back(std::move(text));
     }
     if (!certain) texts.clear();
+    return certain;
+}
+
+bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
+                   std::vector<std::string>& texts, spectrum_bounds* bounds) {
+    texts.clear();
+    if (bounds) bounds->settled_by = settling_bound::none;
+    if (!bound_holds) return false;
+    const long double pairs = (long double)n * (n - 1) / 2;
+    if (n < 2 || pairs * pairs * v > 0x1p-12L) return false;
+    if (!fill(n, cell, work.a)) return false;
+
+    long double row_sum_bound = 0;  // N
+    long double first_sum = 0;      // S_0, exact for integers
+    double largest_cell = 0;
+    for (int i = 0; i < n; ++i) {
+        long double row = 0;
+        for (int j = 0; j < n; ++j) {
+            const long double x = work.a[std::size_t(i) * n + j];
+            row += std::fabs(x);
+            if (j > i) first_sum += x * x;
+            largest_cell = std::max(largest_cell, double(std::fabs(x)));
+        }
+        row_sum_bound = std::max(row_sum_bound, row);
+    }
+    // The bits of the high part of a vector's split, below (see split_step); the split is for
+    // the orders whose texts may come from the eigenvalue itself, where dgemm's gamma_n N would
+    // leave some in doubt, and below them the Jacobi routine's own bound is the wider.
+    const int split_bits = n >= smallest_order_not_waited_for
+                               ? 53 - std::ilogb(std::max(1.0, largest_cell * n)) - 1
+                               : 0;
+    const long double rotations =
+        2 + std::ceil(1.02L * pairs * std::log(std::max(1.0L, first_sum / 1e-20L)));
+    const long double turned = 10 * v * 1.01L * row_sum_bound * rotations +
+                               81.2L * v * pairs * std::sqrt(first_sum) + 1e-300L;
+
+    long double widest = 0;
+    if (n > largest_small_order && n < smallest_order_apart && tridiagonal_values(work, n)) {
+        for (const bool split : {false, true})
+            if (tridiagonal_bounds(work, n, row_sum_bound, largest_cell, split, widest) &&
+                texts_within(n, work, work.bound, widest, turned, texts, bounds)) {
+                if (bounds)
+                    bounds->settled_by = split ? settling_bound::tridiagonal_split
+                                               : settling_bound::tridiagonal_in_double;
+                return true;
+            }
+    }
+    if (!vector_bounds(n, cell, work, row_sum_bound, split_bits, widest)) return false;
+    const bool certain = texts_within(n, work, work.own_bound, widest, turned, texts, bounds);
+    if (bounds) bounds->settled_by = certain ? settling_bound::vectors : settling_bound::none;
     return certain;
 }
 

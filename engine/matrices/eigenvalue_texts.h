@@ -28,6 +28,11 @@ using matrix_cells = std::function<long double(int i, int j)>;
 // run: at order 5,000 its long doubles are 400 MB.
 std::vector<std::string> spectrum_texts(int n, const matrix_cells& cell);
 
+// Which bound settled a spectrum's texts: from order 41 to 256 that of dsytrd's tridiagonal
+// matrix, with its reduction's products in double or, where those leave a text open, split for
+// the accuracy of long double; elsewhere, or where neither settles, that of the vectors.
+enum class settling_bound { none, tridiagonal_in_double, tridiagonal_split, vectors };
+
 // LAPACK's values, ascending, and the two parts of the bound on the distance from each to the
 // Jacobi routine's value of the same rank; in_doubt counts the values whose text they leave open.
 struct spectrum_bounds {
@@ -36,6 +41,7 @@ struct spectrum_bounds {
     long double jacobi = 0;
     std::size_t in_doubt = 0;
     std::size_t from_eigenvalue = 0;  // of those, printed from the eigenvalue itself
+    settling_bound settled_by = settling_bound::none;
 };
 
 // The texts spectrum_texts gives without the Jacobi routine, or false (texts empty) where the

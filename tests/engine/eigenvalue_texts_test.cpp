@@ -76,6 +76,12 @@ real_matrix multipartite(int parts, int size) {
     return graph(parts * size, [size](int i, int j) { return (i - 1) / size != (j - 1) / size; });
 }
 
+// The d-cube: its values d - 2k, each C(d, k) times.
+real_matrix hypercube(int d) {
+    return graph(1 << d,
+                 [](int i, int j) { return __builtin_popcount(unsigned((i - 1) ^ (j - 1))) == 1; });
+}
+
 real_matrix star(int leaves) {
     return graph(leaves + 1, [](int i, int) { return i == 1; });
 }
@@ -119,12 +125,21 @@ std::vector<spectrum_case> cases() {
     all.push_back({"Paley 61", paley(61), fallback::never});
     all.push_back({"C_7", cycle(7), fallback::never});
     all.push_back({"C_31", cycle(31), fallback::never});
+    // The same above order 40, where the values come from a tridiagonal matrix, without vectors.
+    all.push_back({"L(K_10)", triangular(10), fallback::never});
+    all.push_back({"K_60", graph(60, [](int, int) { return true; }), fallback::never});
+    all.push_back({"Paley 101", paley(101), fallback::never});
+    all.push_back({"7-cube", hypercube(7), fallback::never});
+    all.push_back({"C_101", cycle(101), fallback::either});
     // A zero of high multiplicity: the decomposition's values there may be any tiny numbers, whose
     // texts only the Jacobi routine knows.
     all.push_back({"K_{3,3,3,3}", multipartite(4, 3), fallback::always});
     all.push_back({"K_{1,20}", star(20), fallback::always});
     all.push_back({"C_12", cycle(12), fallback::always});
     all.push_back({"empty 5", real_matrix(5), fallback::always});
+    all.push_back({"K_{5,...,5}, 10 parts", multipartite(10, 5), fallback::always});
+    all.push_back({"6-cube", hypercube(6), fallback::always});
+    all.push_back({"C_100", cycle(100), fallback::always});
     // A simple zero, apart from the other values: certain.
     all.push_back({"P_3", graph(3, [](int i, int j) { return j - i == 1; }), fallback::never});
     all.push_back({"P_5", graph(5, [](int i, int j) { return j - i == 1; }), fallback::never});
@@ -184,6 +199,45 @@ TEST(EigenvalueTexts, RandomGraphsAreMostlyCertain) {
             }
         }
         EXPECT_GE(certain_count, 12);
+    }
+}
+
+// Each bound settles the spectra it is there for: from order 41 to 256 the tridiagonal matrix's,
+// first with its reduction's products in double and, where a value lies too near a boundary of
+// the printing for that, with them split; elsewhere the vectors'.
+TEST(EigenvalueTexts, EachBoundSettlesItsSpectra) {
+    // A 2 x 2 block whose value lies 3.1e-11 above a boundary, beside distinct integers coupled
+    // in a path, so that the reduction has work to do.
+    const auto near_a_boundary = [](int n, int offset) {
+        real_matrix m(n);
+        m.element(1, 1) = -43;
+        m.element(1, 2) = 1;
+        for (int i = 3; i <= n; ++i) {
+            m.element(i, i) = (i % 2 ? 1 : -1) * (i + offset);
+            if (i < n) m.element(i, i + 1) = 1;
+        }
+        return m;
+    };
+    const struct {
+        const char* name;
+        real_matrix matrix;
+        settling_bound expected;
+    } cases[] = {
+        {"random 30", random_graph(30, 0.5, 30), settling_bound::vectors},
+        {"random 41", random_graph(41, 0.5, 41), settling_bound::tridiagonal_in_double},
+        {"random 150", random_graph(150, 0.5, 150), settling_bound::tridiagonal_in_double},
+        {"random 256", random_graph(256, 0.5, 8), settling_bound::tridiagonal_in_double},
+        {"random 257", random_graph(257, 0.5, 257), settling_bound::vectors},
+        {"near a boundary, 41", near_a_boundary(41, 100), settling_bound::tridiagonal_split},
+        {"near a boundary, 60", near_a_boundary(60, 0), settling_bound::tridiagonal_split},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> texts;
+        spectrum_bounds bounds;
+        EXPECT_TRUE(certain_spectrum_texts(c.matrix, texts, &bounds));
+        EXPECT_EQ(int(bounds.settled_by), int(c.expected));
+        EXPECT_EQ(texts, jacobi_texts(c.matrix));
     }
 }
 
