@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 #include "core/pages.h"
 #include "core/parallel.h"
@@ -601,8 +602,9 @@ std::string text_of(long double x) {
 // gamma_n N ||X2||_F, X1^T X2 by gamma_n ||X1||_F ||X2||_F (twice in E, for it and its
 // transpose) and X2^T X2 by gamma_n ||X2||_F^2, so the bound is that of X's own orthogonality
 // and residual. The cells of R (from the products and XT's three terms) and of E are formed in
-// long double, each term through at most four roundings: 5 v times the norms of the terms covers
-// them.
+// long double where split, in double where not, each term through at most four roundings: 5 v
+// or 5 u times the norms of the terms covers them, and the sums of their n^2 squares err by a
+// factor below 1 + 2^-30.
 //
 // The counts. In double, p_1 = d_1 - x and p_i = (d_i - x) - e_{i-1}^2 / p_{i-1}, with e^2, the
 // difference, the quotient and the subtraction each rounded. Dividing each p_i by the factors of
@@ -651,12 +653,13 @@ bool tridiagonal_reduction(spectrum_workspace& work, int n) {
     return info == 0;
 }
 
-// The sum of the squares of R = AX - XT, from the products AX1 and AX2 (or AX alone) in
-// buffers.
+// The sum of the squares of R = AX - XT, from the products AX1 and AX2 in buffers, in long
+// double, or from AX alone, in double: the products' own error is far wider there.
 template <bool split>
 long double residual_square(const spectrum_workspace& work, int n,
                             const residual_buffers& buffers) {
-    long double sum = 0;
+    using real = std::conditional_t<split, long double, double>;
+    real sum = 0;
     const double* d = work.diagonal.data();
     const double* e = work.off.data();
     for (int c = 0; c < n; ++c) {
@@ -666,15 +669,14 @@ long double residual_square(const spectrum_workspace& work, int n,
         // Column c of XT: e_{c-1} x_{c-1} + d_c x_c + e_c x_{c+1}, with e_{-1} = e_{n-1} = 0.
         const double* before = c > 0 ? x - n : x;
         const double* after = c + 1 < n ? x + n : x;
-        const long double before_cell = c > 0 ? e[c - 1] : 0;
-        const long double after_cell = e[c];
-        const long double diagonal = d[c];
-        long double column = 0;
+        const real before_cell = c > 0 ? e[c - 1] : 0;
+        const real after_cell = e[c];
+        const real diagonal = d[c];
+        real column = 0;
         for (int i = 0; i < n; ++i) {
-            const long double turned =
-                (x[i] * diagonal + before[i] * before_cell) + after[i] * after_cell;
-            const long double product = split ? (long double)p1[i] + p2[i] : p1[i];
-            const long double r = product - turned;
+            const real turned = (x[i] * diagonal + before[i] * before_cell) + after[i] * after_cell;
+            const real product = split ? real(p1[i]) + p2[i] : p1[i];
+            const real r = product - turned;
             column += r * r;
         }
         sum += column;
@@ -683,25 +685,27 @@ long double residual_square(const spectrum_workspace& work, int n,
 }
 
 // The sum of the squares of E = X^T X - I, from the upper triangles of X1^T X1 and X2^T X2 and
-// the whole X1^T X2 (or the upper triangle of X^T X alone) in buffers.
+// the whole X1^T X2 in buffers, in long double, or from the upper triangle of X^T X alone, in
+// double.
 template <bool split>
 long double defect_square(int n, const residual_buffers& buffers) {
-    long double sum = 0;
+    using real = std::conditional_t<split, long double, double>;
+    real sum = 0;
     const double* g11 = buffers.high_product.data();
     const double* g22 = buffers.low_product.data();
     const double* g12 = buffers.low.data() + (split ? std::size_t(n) * n : 0);
-    const auto cell = [&](std::size_t at, std::size_t mirror) -> long double {
+    const auto cell = [&](std::size_t at, std::size_t mirror) -> real {
         if (!split) return g11[at];
-        return (((long double)g11[at] + g12[at]) + g12[mirror]) + g22[at];
+        return ((real(g11[at]) + g12[at]) + g12[mirror]) + g22[at];
     };
     for (int j = 0; j < n; ++j) {
-        long double column = 0;
+        real column = 0;
         for (int i = 0; i < j; ++i) {
-            const long double g = cell(std::size_t(j) * n + i, std::size_t(i) * n + j);
+            const real g = cell(std::size_t(j) * n + i, std::size_t(i) * n + j);
             column += g * g;
         }
         const std::size_t at = std::size_t(j) * n + j;
-        const long double g = cell(at, at) - 1;
+        const real g = cell(at, at) - 1;
         sum += 2 * column + g * g;
     }
     return sum;
@@ -781,12 +785,12 @@ bool reduction_bound(spectrum_workspace& work, int n, long double row_sum_bound,
         product(x, buffers.high_product.data());
         poll_stop();
         residual = std::sqrt(residual_square<false>(work, n, buffers)) * (1 + 0x1p-30L) +
-                   gamma * row_sum_bound * whole + 5 * v * (1.01L * row_sum_bound + t) * whole;
+                   gamma * row_sum_bound * whole + 5 * u * (1.01L * row_sum_bound + t) * whole;
         gram(x, buffers.high_product.data());
         poll_stop();
         defect = std::sqrt(defect_square<false>(n, buffers)) * (1 + 0x1p-30L) +
                  gamma * whole * whole +
-                 5 * v * (1.01L * whole * whole + std::sqrt((long double)n));
+                 5 * u * (1.01L * whole * whole + std::sqrt((long double)n));
     }
     if (!(defect <= 0.5L)) return false;
     bound = (defect * (t + row_sum_bound) + std::sqrt(1 + defect) * residual) * (1 + 0x1p-30L);
