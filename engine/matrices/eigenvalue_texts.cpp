@@ -28,7 +28,9 @@ namespace {
 // mu_j -+ (new + jacobi), lambda_j the j-th eigenvalue of A, mu_j the j-th value of a
 // decomposition in double (LAPACK's, or up to order 40 Householder's and QL's; any will do, as
 // only its residual counts), with these two bounds, each for the sorted values (Weyl's theorem
-// pairs sorted with sorted, so multiple and near-equal values need nothing more). From order
+// pairs sorted with sorted, so multiple and near-equal values need nothing more). Up to order
+// 256 mu_j and new come first from a tridiagonal matrix, without vectors (see
+// tridiagonal_reduction), and from the vectors where that leaves a text open. From order
 // 1,000, where the routine is not waited for, a text its interval leaves open is t(lambda_j)
 // where mu_j -+ new settles it.
 //
@@ -306,21 +308,15 @@ bool large_decomposition(spectrum_workspace& work, int n) {
     return run->settled;
 }
 
-// Householder's reduction and the implicit QL method in double on work.a, all values (ascending)
-// and vectors (as EISPACK's tred2 and tql2), for the small orders where a LAPACK call costs more
-// than the work itself; false where it does not settle. Only the bound below decides what is
-// printed, so the method's own accuracy is not relied on.
-bool small_decomposition(spectrum_workspace& work, int n) {
+// Householder's reduction of work.a in double, as EISPACK's tred2: T's diagonal in d, the cells
+// beside it in e (e[i] beside (i, i + 1), e[n - 1] = 0; e filled with 0 first), the
+// transformation's columns in work.vectors.
+void householder_reduction(spectrum_workspace& work, int n, double* d, double* e) {
     std::vector<double>& z = work.vectors;
     z = work.a;  // symmetric, so rows and columns alike
     const auto V = [&z, n](int row, int column) -> double& {
         return z[std::size_t(column) * n + row];
     };
-    work.values.resize(std::size_t(n));
-    work.block.assign(std::size_t(n), 0);
-    double* d = work.values.data();
-    double* e = work.block.data();
-
     for (int j = 0; j < n; ++j) d[j] = V(n - 1, j);
     for (int i = n - 1; i > 0; --i) {
         double scale = 0;
@@ -397,6 +393,17 @@ bool small_decomposition(spectrum_workspace& work, int n) {
 
     for (int i = 1; i < n; ++i) e[i - 1] = e[i];
     e[n - 1] = 0;
+}
+
+// The implicit QL method in double on T (d and e as householder_reduction leaves them), as
+// EISPACK's tql2 turning work.vectors along, or as tql1 without them; d ends ascending, each
+// vector moved with its value. False where it does not settle.
+template <bool with_vectors>
+bool ql_method(spectrum_workspace& work, int n, double* d, double* e) {
+    std::vector<double>& z = work.vectors;
+    const auto V = [&z, n](int row, int column) -> double& {
+        return z[std::size_t(column) * n + row];
+    };
     double f = 0;
     double largest = 0;
     constexpr double epsilon = 0x1p-52;
@@ -440,12 +447,14 @@ bool small_decomposition(spectrum_workspace& work, int n) {
                     c = p * inverse;
                     p = c * d[i] - s * g;
                     d[i + 1] = h + s * (c * g + s * d[i]);
-                    double* left = &V(0, i);
-                    double* right = &V(0, i + 1);
-                    for (int k = 0; k < n; ++k) {
-                        const double x = right[k];
-                        right[k] = s * left[k] + c * x;
-                        left[k] = c * left[k] - s * x;
+                    if constexpr (with_vectors) {
+                        double* left = &V(0, i);
+                        double* right = &V(0, i + 1);
+                        for (int k = 0; k < n; ++k) {
+                            const double x = right[k];
+                            right[k] = s * left[k] + c * x;
+                            left[k] = c * left[k] - s * x;
+                        }
                     }
                 }
                 p = -s * s2 * c3 * el1 * e[l] / dl1;
@@ -456,6 +465,10 @@ bool small_decomposition(spectrum_workspace& work, int n) {
         }
         d[l] += f;
         e[l] = 0;
+    }
+    if constexpr (!with_vectors) {
+        std::sort(d, d + n);
+        return true;
     }
     // Ascending, each vector moved with its value.
     for (int i = 0; i + 1 < n; ++i) {
@@ -473,6 +486,17 @@ bool small_decomposition(spectrum_workspace& work, int n) {
         }
     }
     return true;
+}
+
+// Householder's reduction and the implicit QL method in double on work.a, all values (ascending)
+// and vectors, for the small orders where a LAPACK call costs more than the work itself; false
+// where it does not settle. Only the bound below decides what is printed, so the method's own
+// accuracy is not relied on.
+bool small_decomposition(spectrum_workspace& work, int n) {
+    work.values.resize(std::size_t(n));
+    work.block.assign(std::size_t(n), 0);
+    householder_reduction(work, n, work.values.data(), work.block.data());
+    return ql_method<true>(work, n, work.values.data(), work.block.data());
 }
 
 // The sum of x[k] y[k] in long double, in four running sums so that the additions need not
@@ -588,14 +612,15 @@ std::string text_of(long double x) {
     return format_real(round_to_12_decimals(x));
 }
 
-// From order 41 to 256 the values are those of dsytrd's tridiagonal T, found by dsterf with no
-// vectors, each proven by counting the negative pivots of T - xI at two shifts around it.
+// Up to order 256 the values are those of a tridiagonal T similar to A, found with no vectors
+// (dsytrd's T and dsterf's values, or up to order 40 Householder's and QL's in the engine), each
+// proven by counting the negative pivots of T - xI at two shifts around it.
 //
-// T to A. With X the explicit Q of dsytrd's reflectors (dorgtr), R = AX - XT and E = X^T X - I
-// exactly, eta = ||E||_2 <= 1/2: X^T A X = T + ET + X^T R, so as for the vectors above (with T
-// for L) |lambda_j(T) - lambda_j(A)| <= eta (t + N) + sqrt(1 + eta) ||R||_F, t >= ||T||_2 T's
-// largest absolute row sum. First AX and X^T X are formed by dgemm and dsyrk in double, which
-// err by at most gamma_n N ||X||_F and gamma_n ||X||_F^2 in Frobenius norm: a bound of about
+// T to A. With X the explicit transformation of the reduction (dorgtr's Q, or tred2's), R = AX - XT
+// and E = X^T X - I exactly, eta = ||E||_2 <= 1/2: X^T A X = T + ET + X^T R, so as for the vectors
+// above (with T for L) |lambda_j(T) - lambda_j(A)| <= eta (t + N) + sqrt(1 + eta) ||R||_F, t >=
+// ||T||_2 T's largest absolute row sum. First AX and X^T X are formed by dgemm and dsyrk in double,
+// which err by at most gamma_n N ||X||_F and gamma_n ||X||_F^2 in Frobenius norm: a bound of about
 // n^2 u (t + N), wide but enough for most spectra. Where it leaves a text open, each column of X
 // is split as x1 + x2 (split_step) with b bits, b small enough that A X1 and X1^T X1 are exact in
 // double in any order (n |a| 2^b <= 2^53 and n 2^2b <= 2^53); then dgemm's A X2 errs by at most
@@ -620,8 +645,17 @@ constexpr double smallest_coupling = 0x1p-200;
 constexpr double largest_coupling = 0x1p200;
 
 // dsytrd's T of A, the explicit Q of its reflectors in work.vectors (dorgtr), and T's values in
-// work.values, ascending (dsterf); false where a call is missing or fails.
+// work.values, ascending (dsterf); up to order 40 Householder's and QL's in the engine. False
+// where a call is missing or fails.
 bool tridiagonal_reduction(spectrum_workspace& work, int n) {
+    if (n <= largest_small_order) {
+        work.diagonal.resize(std::size_t(n));
+        work.off.assign(std::size_t(n), 0);
+        householder_reduction(work, n, work.diagonal.data(), work.off.data());
+        work.values = work.diagonal;
+        work.off_square = work.off;
+        return ql_method<false>(work, n, work.values.data(), work.off_square.data());
+    }
     const lapack_calls& calls = lapack();
     if (!calls.dsytrd || !calls.dorgtr || !calls.dsterf || !calls.dsyrk) return false;
     work.vectors = work.a;
@@ -751,11 +785,51 @@ bool reduction_bound(spectrum_workspace& work, int n, long double row_sum_bound,
     const double one = 1;
     const double zero = 0;
     const double* a = work.a.data();
+    // The small orders' products in the engine, where a call would cost more than the work: the
+    // bounds hold for sums in any order.
+    const bool small = n <= largest_small_order;
     const auto product = [&](const double* factor, double* into) {
-        calls.dgemm("N", "N", &n, &n, &n, &one, a, &n, factor, &n, &zero, into, &n, 1, 1);
+        if (!small) {
+            calls.dgemm("N", "N", &n, &n, &n, &one, a, &n, factor, &n, &zero, into, &n, 1, 1);
+            return;
+        }
+        std::fill(into, into + cells, 0.0);
+        for (int c = 0; c < n; ++c) {
+            double* column = into + std::size_t(c) * n;
+            for (int k = 0; k < n; ++k) {
+                const double f = factor[std::size_t(c) * n + k];
+                const double* a_column = a + std::size_t(k) * n;
+                for (int i = 0; i < n; ++i) column[i] += a_column[i] * f;
+            }
+        }
+    };
+    // left^T right, all of it or its upper triangle.
+    const auto transposed_product = [&](const double* left, const double* right, double* into,
+                                        bool upper) {
+        if (!small) {
+            if (upper)
+                calls.dsyrk("U", "T", &n, &n, &one, left, &n, &zero, into, &n, 1, 1);
+            else
+                calls.dgemm("T", "N", &n, &n, &n, &one, left, &n, right, &n, &zero, into, &n, 1, 1);
+            return;
+        }
+        std::vector<double>& rows = work.block;  // left transposed
+        rows.resize(cells);
+        for (int c = 0; c < n; ++c)
+            for (int k = 0; k < n; ++k) rows[std::size_t(k) * n + c] = left[std::size_t(c) * n + k];
+        std::fill(into, into + cells, 0.0);
+        for (int j = 0; j < n; ++j) {
+            double* column = into + std::size_t(j) * n;
+            const int height = upper ? j + 1 : n;
+            for (int k = 0; k < n; ++k) {
+                const double f = right[std::size_t(j) * n + k];
+                const double* row = rows.data() + std::size_t(k) * n;
+                for (int i = 0; i < height; ++i) column[i] += row[i] * f;
+            }
+        }
     };
     const auto gram = [&](const double* factor, double* into) {
-        calls.dsyrk("U", "T", &n, &n, &one, factor, &n, &zero, into, &n, 1, 1);
+        transposed_product(factor, factor, into, true);
     };
     long double residual = 0;
     long double defect = 0;
@@ -773,8 +847,8 @@ bool reduction_bound(spectrum_workspace& work, int n, long double row_sum_bound,
         poll_stop();
         gram(buffers.high.data(), buffers.high_product.data());
         gram(buffers.low.data(), buffers.low_product.data());
-        calls.dgemm("T", "N", &n, &n, &n, &one, buffers.high.data(), &n, buffers.low.data(), &n,
-                    &zero, buffers.low.data() + cells, &n, 1, 1);
+        transposed_product(buffers.high.data(), buffers.low.data(), buffers.low.data() + cells,
+                           false);
         poll_stop();
         defect =
             std::sqrt(defect_square<true>(n, buffers)) * (1 + 0x1p-30L) +
@@ -1103,10 +1177,13 @@ bool vector_bounds(int n, const matrix_cells& cell, spectrum_workspace& work,
 
 // The texts of work.values under the decomposition's bounds (work.own_bound, the widest
 // widest) and the Jacobi routine's (turned for its rotations, the rest for its last matrix).
+// hopeless, when given, tells whether a text left open would stay open under any narrower
+// bound of the decomposition's, the Jacobi routine's own part alone leaving it so.
 bool texts_within(int n, const spectrum_workspace& work, const std::vector<long double>& bound,
                   long double widest, long double turned, std::vector<std::string>& texts,
-                  spectrum_bounds* bounds) {
+                  spectrum_bounds* bounds, bool* hopeless = nullptr) {
     texts.clear();
+    if (hopeless) *hopeless = false;
     const long double jacobi = turned + off_diagonal_part;
     const long double crude = (widest + jacobi) * (1 + 0x1p-30L);
 
@@ -1122,11 +1199,11 @@ bool texts_within(int n, const spectrum_workspace& work, const std::vector<long 
         const double value = work.values[j];
         // A Jacobi value this far from all the others is within eps^2 / (gap - eps) of its
         // matrix's eigenvalue instead of eps = off_diagonal_part.
-        long double gap = INFINITY;
-        if (j > 0) gap = std::min(gap, (long double)value - work.values[j - 1]);
+        long double apart = INFINITY;
+        if (j > 0) apart = std::min(apart, (long double)value - work.values[j - 1]);
         if (j + 1 < work.values.size())
-            gap = std::min(gap, work.values[j + 1] - (long double)value);
-        gap = (gap - 2 * crude) * (1 - 0x1p-30L) - off_diagonal_part;
+            apart = std::min(apart, work.values[j + 1] - (long double)value);
+        const long double gap = (apart - 2 * crude) * (1 - 0x1p-30L) - off_diagonal_part;
         long double off = off_diagonal_part;
         if (gap > off_diagonal_part) off = off_diagonal_part * off_diagonal_part / gap * 1.0001L;
         const long double width = (bound[j] + turned + off) * (1 + 0x1p-30L);
@@ -1150,6 +1227,16 @@ bool texts_within(int n, const spectrum_workspace& work, const std::vector<long 
             }
             if (!settled) {
                 certain = false;
+                if (hopeless) {
+                    // The narrowest window any bound of the decomposition's could leave: the
+                    // Jacobi routine's part, with the gap as wide as the values could be apart.
+                    const long double widest_gap = apart + 2 * widest;
+                    long double best_off = off_diagonal_part;
+                    if (widest_gap > 2 * off_diagonal_part)
+                        best_off = off_diagonal_part * off_diagonal_part / widest_gap;
+                    const long double core = turned + best_off - bound[j] - slack;
+                    *hopeless = core > 0 && text_of(value - core) != text_of(value + core);
+                }
                 if (!bounds) break;
             }
         }
@@ -1193,15 +1280,19 @@ bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
                                81.2L * v * pairs * std::sqrt(first_sum) + 1e-300L;
 
     long double widest = 0;
-    if (n > largest_small_order && n < smallest_order_apart && tridiagonal_values(work, n)) {
-        for (const bool split : {false, true})
-            if (tridiagonal_bounds(work, n, row_sum_bound, largest_cell, split, widest) &&
-                texts_within(n, work, work.bound, widest, turned, texts, bounds)) {
+    if (n < smallest_order_apart && tridiagonal_values(work, n)) {
+        for (const bool split : {false, true}) {
+            if (!tridiagonal_bounds(work, n, row_sum_bound, largest_cell, split, widest)) continue;
+            bool hopeless = false;
+            if (texts_within(n, work, work.bound, widest, turned, texts, bounds, &hopeless)) {
                 if (bounds)
                     bounds->settled_by = split ? settling_bound::tridiagonal_split
                                                : settling_bound::tridiagonal_in_double;
                 return true;
             }
+            // Only the Jacobi routine can tell such a text.
+            if (hopeless) return false;
+        }
     }
     if (!vector_bounds(n, cell, work, row_sum_bound, split_bits, widest)) return false;
     const bool certain = texts_within(n, work, work.own_bound, widest, turned, texts, bounds);

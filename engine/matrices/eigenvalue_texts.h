@@ -28,9 +28,10 @@ using matrix_cells = std::function<long double(int i, int j)>;
 // run: at order 5,000 its long doubles are 400 MB.
 std::vector<std::string> spectrum_texts(int n, const matrix_cells& cell);
 
-// Which bound settled a spectrum's texts: from order 41 to 256 that of dsytrd's tridiagonal
-// matrix, with its reduction's products in double or, where those leave a text open, split for
-// the accuracy of long double; elsewhere, or where neither settles, that of the vectors.
+// Which bound settled a spectrum's texts: up to order 256 that of a tridiagonal matrix similar to
+// the spectrum's (dsytrd's, or up to order 40 Householder's), with the reduction's products in
+// double or, where those leave a text open, split for the accuracy of long double; above, or
+// where neither settles, that of the vectors.
 enum class settling_bound { none, tridiagonal_in_double, tridiagonal_split, vectors };
 
 // LAPACK's values, ascending, and the two parts of the bound on the distance from each to the

@@ -202,9 +202,9 @@ TEST(EigenvalueTexts, RandomGraphsAreMostlyCertain) {
     }
 }
 
-// Each bound settles the spectra it is there for: from order 41 to 256 the tridiagonal matrix's,
-// first with its reduction's products in double and, where a value lies too near a boundary of
-// the printing for that, with them split; elsewhere the vectors'.
+// Each bound settles the spectra it is there for: up to order 256 the tridiagonal matrix's, first
+// with its reduction's products in double and, where a value lies too near a boundary of the
+// printing for that, with them split; above, the vectors'.
 TEST(EigenvalueTexts, EachBoundSettlesItsSpectra) {
     // A 2 x 2 block whose value lies 3.1e-11 above a boundary, beside distinct integers coupled
     // in a path, so that the reduction has work to do.
@@ -223,11 +223,14 @@ TEST(EigenvalueTexts, EachBoundSettlesItsSpectra) {
         real_matrix matrix;
         settling_bound expected;
     } cases[] = {
-        {"random 30", random_graph(30, 0.5, 30), settling_bound::vectors},
+        {"random 3", random_graph(3, 0.5, 3), settling_bound::tridiagonal_in_double},
+        {"random 30", random_graph(30, 0.5, 30), settling_bound::tridiagonal_in_double},
         {"random 41", random_graph(41, 0.5, 41), settling_bound::tridiagonal_in_double},
         {"random 150", random_graph(150, 0.5, 150), settling_bound::tridiagonal_in_double},
         {"random 256", random_graph(256, 0.5, 8), settling_bound::tridiagonal_in_double},
         {"random 257", random_graph(257, 0.5, 257), settling_bound::vectors},
+        {"near a boundary, 10", near_a_boundary(10, 1000), settling_bound::tridiagonal_split},
+        {"near a boundary, 30", near_a_boundary(30, 100), settling_bound::tridiagonal_split},
         {"near a boundary, 41", near_a_boundary(41, 100), settling_bound::tridiagonal_split},
         {"near a boundary, 60", near_a_boundary(60, 0), settling_bound::tridiagonal_split},
     };
