@@ -529,6 +529,23 @@ double split_step(const double* vector, int n, int bits) {
     return std::ldexp(1.0, std::ilogb(largest) + 1 - bits);
 }
 
+// Columns [0, width) of vectors, n cells each, split as split_step says into high and low; false
+// where a column cannot be split.
+bool split_columns(const double* vectors, int n, int width, int bits, double* high, double* low) {
+    for (int c = 0; c < width; ++c) {
+        const double* vector = vectors + std::size_t(c) * n;
+        const double q = split_step(vector, n, bits);
+        if (q == 0) return false;
+        double* high_part = high + std::size_t(c) * n;
+        double* low_part = low + std::size_t(c) * n;
+        for (int i = 0; i < n; ++i) {
+            high_part[i] = std::nearbyint(vector[i] / q) * q;
+            low_part[i] = vector[i] - high_part[i];
+        }
+    }
+    return true;
+}
+
 struct residual_buffers {
     std::vector<double> high, low, high_product, low_product;
 };
@@ -563,17 +580,8 @@ bool residual_block(const spectrum_workspace& work, int n, int row_from, int row
     buffers.high.resize(cells);
     buffers.low.resize(cells);
     buffers.low_product.resize(std::size_t(rows) * width);
-    for (int c = 0; c < width; ++c) {
-        const double* vector = v_block + std::size_t(c) * n;
-        const double q = split_step(vector, n, bits);
-        if (q == 0) return false;
-        double* high = buffers.high.data() + std::size_t(c) * n;
-        double* low = buffers.low.data() + std::size_t(c) * n;
-        for (int i = 0; i < n; ++i) {
-            high[i] = std::nearbyint(vector[i] / q) * q;
-            low[i] = vector[i] - high[i];
-        }
-    }
+    if (!split_columns(v_block, n, width, bits, buffers.high.data(), buffers.low.data()))
+        return false;
     lapack().dgemm("N", "N", &rows, &width, &n, &one, a_rows, &n, buffers.high.data(), &n, &zero,
                    buffers.high_product.data(), &rows, 1, 1);
     lapack().dgemm("N", "N", &rows, &width, &n, &one, a_rows, &n, buffers.low.data(), &n, &zero,
@@ -765,18 +773,10 @@ bool reduction_bound(spectrum_workspace& work, int n, long double row_sum_bound,
         buffers.high.resize(cells);
         // X2, then X1^T X2.
         buffers.low.resize(2 * cells);
-        for (int c = 0; c < n; ++c) {
-            const double* vector = x + std::size_t(c) * n;
-            const double q = split_step(vector, n, bits);
-            if (q == 0) return false;
-            double* high = buffers.high.data() + std::size_t(c) * n;
-            double* low = buffers.low.data() + std::size_t(c) * n;
-            for (int i = 0; i < n; ++i) {
-                high[i] = std::nearbyint(vector[i] / q) * q;
-                low[i] = vector[i] - high[i];
-                high_square += (long double)high[i] * high[i];
-                low_square += (long double)low[i] * low[i];
-            }
+        if (!split_columns(x, n, n, bits, buffers.high.data(), buffers.low.data())) return false;
+        for (std::size_t k = 0; k < cells; ++k) {
+            high_square += (long double)buffers.high[k] * buffers.high[k];
+            low_square += (long double)buffers.low[k] * buffers.low[k];
         }
     }
     for (std::size_t k = 0; k < cells; ++k) whole_square += (long double)x[k] * x[k];
