@@ -96,31 +96,22 @@ std::uint64_t reversed(std::uint64_t x) {
     return x;
 }
 
-// The loop-free part as nauty's rows: bit 0 of a set is the high bit of its first word.
+// The loop-free part as nauty's rows: bit 0 of a set is the high bit of its first word, so
+// each of nauty's words is two of ours, mirrored at once rather than bit by bit.
 void fill_graph(const isomorphism_graph& g, int m, std::vector<setword>& rows) {
+    static_assert(WORDSIZE == 64, "a setword holds two words of a bit_row");
     const int n = g.order();
-    rows.assign(std::size_t(m) * std::size_t(n), 0);
-    if (m == 1 && WORDSIZE == 64) {
-        // A row fits one word: two of ours, mirrored at once rather than bit by bit.
-        for (int v = 0; v < n; ++v) {
-            const std::uint32_t* words = g.adjacency[std::size_t(v)].words();
-            std::uint64_t row = words[0];
-            if (n > bit_row::word_bits) row |= std::uint64_t(words[1]) << bit_row::word_bits;
-            row &= ~(std::uint64_t(1) << v);
-            rows[std::size_t(v)] = setword(reversed(row));
-        }
-        return;
-    }
+    const int ours = bit_row::words_for(n);
+    rows.resize(std::size_t(m) * std::size_t(n));
     for (int v = 0; v < n; ++v) {
-        const bit_row& row = g.adjacency[std::size_t(v)];
-        const std::uint32_t* words = row.words();
+        const std::uint32_t* words = g.adjacency[std::size_t(v)].words();
         set* target = GRAPHROW(rows.data(), v, m);
-        for (int k = 0; k < bit_row::words_for(n); ++k) {
-            for (std::uint32_t bits = words[k]; bits; bits &= bits - 1) {
-                const int u = k * bit_row::word_bits + __builtin_ctz(bits);
-                if (u != v) ADDELEMENT(target, u);
-            }
+        for (int k = 0; k < m; ++k) {
+            std::uint64_t word = words[2 * k];
+            if (2 * k + 1 < ours) word |= std::uint64_t(words[2 * k + 1]) << bit_row::word_bits;
+            target[k] = setword(reversed(word));
         }
+        DELELEMENT(target, v);
     }
 }
 
