@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -14,6 +15,12 @@
 #include "isomorphism/isomorphism_search.h"
 #include "isomorphism_helpers.h"
 #include "test_support.h"
+
+// Failures name the labeller rather than print its bytes; found by argument lookup, so outside
+// the anonymous namespace.
+void PrintTo(certificate::labeller l, std::ostream* out) {
+    *out << (l == certificate::labeller::dense_nauty ? "dense nauty" : "Traces");
+}
 
 namespace {
 
