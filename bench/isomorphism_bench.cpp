@@ -108,13 +108,9 @@ isomorphism_graph record_of(const matrix& m, int id) {
     return graph;
 }
 
-// The canonical labelling of one random graph of order n (edge probability 1/2), on one
-// thread, into a reused certificate: the per-graph cost of classifying a stream of graphs.
-void BM_CanonicalCertificate(benchmark::State& state) {
-    const int n = int(state.range(0));
-    std::mt19937 rng{std::uint32_t(n)};
-    std::vector<isomorphism_graph> graphs;
-    for (int k = 0; k < 256; ++k) graphs.push_back(record_of(random_graph(n, rng), k));
+// Certificates of the graphs in turn into a reused certificate: the per-graph cost of
+// classifying a stream of graphs.
+void label_in_turn(benchmark::State& state, const std::vector<isomorphism_graph>& graphs) {
     certificate c;
     std::size_t k = 0;
     for (auto _ : state) {
@@ -123,7 +119,80 @@ void BM_CanonicalCertificate(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+// The canonical labelling of one random graph of order n (edge probability 1/2), on one
+// thread.
+void BM_CanonicalCertificate(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::mt19937 rng{std::uint32_t(n)};
+    std::vector<isomorphism_graph> graphs;
+    for (int k = 0; k < 256; ++k) graphs.push_back(record_of(random_graph(n, rng), k));
+    label_in_turn(state, graphs);
+}
 BENCHMARK(BM_CanonicalCertificate)->Arg(10)->Arg(20)->Arg(28)->Arg(36)->Arg(100)->Arg(200);
+
+// Edge probability per_mille / 1000.
+matrix random_graph(int n, int per_mille, std::mt19937& rng) {
+    matrix m(std::size_t(n), std::vector<int>(std::size_t(n), 0));
+    for (std::size_t i = 0; i < std::size_t(n); ++i)
+        for (std::size_t j = i + 1; j < std::size_t(n); ++j)
+            m[i][j] = m[j][i] = int(rng() % 1000) < per_mille;
+    return m;
+}
+
+// Above order 128 each graph goes to the labeller that its degrees and colour refinement
+// choose: random graphs of orders 129 to 1,000 at edge probabilities from 0.03 to 0.5, on one
+// thread. Arguments: order, edge probability in thousandths.
+void BM_CanonicalCertificateRandom(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::mt19937 rng{std::uint32_t(n * 1000 + state.range(1))};
+    std::vector<isomorphism_graph> graphs;
+    for (int k = 0; k < 32; ++k)
+        graphs.push_back(record_of(random_graph(n, int(state.range(1)), rng), k));
+    label_in_turn(state, graphs);
+}
+BENCHMARK(BM_CanonicalCertificateRandom)
+    ->ArgsProduct({{129, 150, 200, 300, 450, 600, 1000}, {30, 40, 55, 70, 100, 500}})
+    ->Unit(benchmark::kMicrosecond);
+
+bool adjacent_in(int kind, int n, int i, int j) {
+    switch (kind) {
+        case 0:  // disjoint triangles
+            return i / 3 == j / 3;
+        case 1:  // their complement
+            return i / 3 != j / 3;
+        case 2:  // a cycle
+            return (i + 1) % n == j || (j + 1) % n == i;
+        case 3:  // complete bipartite, the halves by parity
+            return i % 2 != j % 2;
+        default: {  // Paley: the difference a square modulo the prime n
+            for (int x = 1; x < n; ++x)
+                if (x * x % n == (i - j + n) % n) return true;
+            return false;
+        }
+    }
+}
+
+// Graphs with many automorphisms, which go to Traces by their degrees alone or after one round
+// of refinement: the choice must cost them next to nothing. Arguments: kind (0 disjoint triangles,
+// 1 their complement, 2 cycle, 3 complete bipartite by parity, 4 Paley, strongly regular), order.
+void BM_CanonicalCertificateStructured(benchmark::State& state) {
+    const int kind = int(state.range(0)), n = int(state.range(1));
+    matrix m(std::size_t(n), std::vector<int>(std::size_t(n), 0));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (i != j) m[std::size_t(i)][std::size_t(j)] = adjacent_in(kind, n, i, j);
+    label_in_turn(state, {record_of(m, 1)});
+}
+BENCHMARK(BM_CanonicalCertificateStructured)
+    ->Args({0, 150})
+    ->Args({1, 150})
+    ->Args({2, 150})
+    ->Args({3, 150})
+    ->Args({4, 149})
+    ->Args({0, 1200})
+    ->Args({2, 1000})
+    ->Unit(benchmark::kMicrosecond);
 
 // 1,023 disjoint triangles and the cycle of the same order: large graphs with many
 // automorphisms, where the backtracking search's n^2 bits a level come to 3.5 GB.

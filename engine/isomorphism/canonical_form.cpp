@@ -50,6 +50,9 @@ struct labelling_workspace {
     std::vector<int> ptn;
     std::vector<int> orbits;
     std::shared_ptr<traces_run> sparse;
+    std::vector<std::uint64_t> colours;
+    std::vector<std::uint64_t> spread_colours;
+    std::vector<std::uint64_t> sorted_colours;
 
     ~labelling_workspace() { free_nauty_arrays(); }
 };
@@ -96,31 +99,22 @@ std::uint64_t reversed(std::uint64_t x) {
     return x;
 }
 
-// The loop-free part as nauty's rows: bit 0 of a set is the high bit of its first word.
+// The loop-free part as nauty's rows: bit 0 of a set is the high bit of its first word, so
+// each of nauty's words is two of ours, mirrored at once rather than bit by bit.
 void fill_graph(const isomorphism_graph& g, int m, std::vector<setword>& rows) {
+    static_assert(WORDSIZE == 64, "a setword holds two words of a bit_row");
     const int n = g.order();
-    rows.assign(std::size_t(m) * std::size_t(n), 0);
-    if (m == 1 && WORDSIZE == 64) {
-        // A row fits one word: two of ours, mirrored at once rather than bit by bit.
-        for (int v = 0; v < n; ++v) {
-            const std::uint32_t* words = g.adjacency[std::size_t(v)].words();
-            std::uint64_t row = words[0];
-            if (n > bit_row::word_bits) row |= std::uint64_t(words[1]) << bit_row::word_bits;
-            row &= ~(std::uint64_t(1) << v);
-            rows[std::size_t(v)] = setword(reversed(row));
-        }
-        return;
-    }
+    const int ours = bit_row::words_for(n);
+    rows.resize(std::size_t(m) * std::size_t(n));
     for (int v = 0; v < n; ++v) {
-        const bit_row& row = g.adjacency[std::size_t(v)];
-        const std::uint32_t* words = row.words();
+        const std::uint32_t* words = g.adjacency[std::size_t(v)].words();
         set* target = GRAPHROW(rows.data(), v, m);
-        for (int k = 0; k < bit_row::words_for(n); ++k) {
-            for (std::uint32_t bits = words[k]; bits; bits &= bits - 1) {
-                const int u = k * bit_row::word_bits + __builtin_ctz(bits);
-                if (u != v) ADDELEMENT(target, u);
-            }
+        for (int k = 0; k < m; ++k) {
+            std::uint64_t word = words[2 * k];
+            if (2 * k + 1 < ours) word |= std::uint64_t(words[2 * k + 1]) << bit_row::word_bits;
+            target[k] = setword(reversed(word));
         }
+        DELELEMENT(target, v);
     }
 }
 
@@ -197,6 +191,88 @@ void run_to_the_end(Labelling labelling) {
         if (stats.errstatus != 0) throw std::runtime_error("nauty: canonical labelling failed");
         return;
     }
+}
+
+// Above the dense orders, up to this one, a graph whose colour refinement is discrete goes to
+// dense nauty, which then labels it at the first leaf of its search: 3 to 6 times faster than
+// Traces at edge probability 1/2, and still faster at 0.1. Past it Traces keeps the graphs, on
+// a thread of its own, where a stop need not wait for a labelling of many milliseconds.
+constexpr int largest_refined_order = 1000;
+
+// Rounds of refinement at most: random graphs that become discrete at all do so within a few.
+constexpr int refinement_rounds = 4;
+
+// A bijective mixer of 64 bits (splitmix64's finaliser).
+std::uint64_t spread(std::uint64_t x) {
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+// The number of distinct colours.
+int colour_count(const std::vector<std::uint64_t>& colours, std::vector<std::uint64_t>& sorted) {
+    sorted.assign(colours.begin(), colours.end());
+    std::sort(sorted.begin(), sorted.end());
+    return int(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
+}
+
+// The number of distinct (degree, loop) pairs, the refinement's first colours.
+int degree_class_count(const isomorphism_graph& g, std::vector<std::uint64_t>& seen) {
+    const int n = g.order();
+    seen.assign(2 * std::size_t(n) + 2, 0);
+    int count = 0;
+    for (int v = 0; v < n; ++v) {
+        std::uint64_t& mark = seen[2 * g.neighbours[std::size_t(v)].size() + g.has_loop(v)];
+        count += mark == 0;
+        mark = 1;
+    }
+    return count;
+}
+
+// Colour refinement from the degrees and loops, each round hashing a vertex's colour with the
+// sum of its neighbours' spread colours, until the colours stop growing in number. Colours are
+// hashes of the graph's structure alone, never of vertex numbers, so the answer is an
+// isomorphism invariant; a collision can only make the colouring coarser. True when every
+// vertex ends with a colour of its own. Linear in the edges a round.
+bool refines_to_discrete(const isomorphism_graph& g, labelling_workspace& w) {
+    const int n = g.order();
+    w.colours.resize(std::size_t(n));
+    w.spread_colours.resize(std::size_t(n));
+    for (int v = 0; v < n; ++v) {
+        const std::size_t list = g.neighbours[std::size_t(v)].size();
+        w.colours[std::size_t(v)] = spread(2 * std::uint64_t(list) + g.has_loop(v));
+    }
+    int count = degree_class_count(g, w.sorted_colours);
+    for (int round = 0; round < refinement_rounds && count < n; ++round) {
+        poll_stop();
+        for (int v = 0; v < n; ++v)
+            w.spread_colours[std::size_t(v)] = spread(w.colours[std::size_t(v)]);
+        for (int v = 0; v < n; ++v) {
+            std::uint64_t sum = 0;
+            for (const int u : g.neighbours[std::size_t(v)])
+                sum += w.spread_colours[std::size_t(u)];
+            w.colours[std::size_t(v)] =
+                spread(w.colours[std::size_t(v)] * 0x9e3779b97f4a7c15ull + sum);
+        }
+        const int refined = colour_count(w.colours, w.sorted_colours);
+        if (refined <= count) return false;
+        count = refined;
+    }
+    return count == n;
+}
+
+// Whether the graph goes to dense nauty rather than Traces; decided by invariants alone, so
+// isomorphic graphs always take the same labeller.
+bool takes_dense_nauty(const isomorphism_graph& g) {
+    const int n = g.order();
+    if (n <= largest_dense_order) return true;
+    if (n > largest_refined_order) return false;
+    std::size_t ends = 0;  // twice the edges, and the loops
+    for (const std::vector<int>& list : g.neighbours) ends += list.size();
+    // Below an average degree of about the root of the order Traces is the faster, even where
+    // the refinement is discrete.
+    if (ends * ends < std::size_t(n) * std::size_t(n) * std::size_t(n)) return false;
+    return refines_to_discrete(g, thread_scratch<labelling_workspace>());
 }
 
 // Dense rows, m words each: the canonical rows are the certificate.
@@ -302,12 +378,16 @@ void canonical_certificate(const isomorphism_graph& graph, certificate& result) 
     const int n = graph.order();
     std::vector<std::uint64_t>& words = result.words_;
     words.clear();
-    // The order comes first, so the two forms, each used for its own orders, never meet.
+    // The order and the labeller come first, so that forms of different orders or labellers
+    // never meet.
     words.push_back(std::uint64_t(n));
     try {
+        const bool dense = takes_dense_nauty(graph);
+        words.push_back(std::uint64_t(dense ? certificate::labeller::dense_nauty
+                                            : certificate::labeller::traces));
         if (n == 0)
             words.push_back(0);
-        else if (n <= largest_dense_order)
+        else if (dense)
             dense_form(graph, words);
         else
             sparse_form(graph, words);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -14,6 +15,12 @@
 #include "isomorphism/isomorphism_search.h"
 #include "isomorphism_helpers.h"
 #include "test_support.h"
+
+// Failures name the labeller rather than print its bytes; found by argument lookup, so outside
+// the anonymous namespace.
+void PrintTo(certificate::labeller l, std::ostream* out) {
+    *out << (l == certificate::labeller::dense_nauty ? "dense nauty" : "Traces");
+}
 
 namespace {
 
@@ -34,15 +41,16 @@ matrix relabelled_copy(const matrix& m, std::mt19937& rng) {
     return copy;
 }
 
-// Trades the edges ab and cd of m for ac and bd where some four vertices allow it within the
-// given tries: a 2-switch keeps every degree, so only a real labelling tells the graphs apart.
-void two_switch(matrix& m, int tries, std::mt19937& rng) {
+// Trades the edges ab and cd of m for ac and bd where some four vertices from `first` on allow
+// it within the given tries: a 2-switch keeps every degree, so only a real labelling tells the
+// graphs apart.
+void two_switch(matrix& m, int tries, std::mt19937& rng, int first = 0) {
     const int n = int(m.size());
-    if (n < 4) return;
+    if (n - first < 4) return;
     for (int t = 0; t < tries; ++t) {
-        const std::vector<int> p = iso_test::random_permutation(n, rng);
-        const std::size_t a = std::size_t(p[0]), b = std::size_t(p[1]), c = std::size_t(p[2]),
-                          d = std::size_t(p[3]);
+        const std::vector<int> p = iso_test::random_permutation(n - first, rng);
+        const std::size_t a = std::size_t(first + p[0]), b = std::size_t(first + p[1]),
+                          c = std::size_t(first + p[2]), d = std::size_t(first + p[3]);
         if (m[a][b] && m[c][d] && !m[a][c] && !m[b][d]) {
             m[a][b] = m[b][a] = m[c][d] = m[d][c] = 0;
             m[a][c] = m[c][a] = m[b][d] = m[d][b] = 1;
@@ -178,12 +186,20 @@ TEST(CanonicalCertificate, SameOnEveryThread) {
     std::mt19937 rng(99);
     std::vector<isomorphism_graph> graphs;
     for (int k = 0; k < 400; ++k) {
-        // Both labellings: dense rows up to order 128, neighbour lists beyond.
+        // Both labellings: dense rows up to order 128 and for dense graphs beyond, neighbour
+        // lists for sparse ones beyond.
         const int n = 1 + int(rng() % (k % 4 ? 90 : 260));
-        graphs.push_back(iso_test::make_graph(k, iso_test::random_graph(n, 500, rng, 100)));
+        graphs.push_back(
+            iso_test::make_graph(k, iso_test::random_graph(n, k % 8 ? 500 : 30, rng, 100)));
     }
     std::vector<certificate> alone;
-    for (const isomorphism_graph& g : graphs) alone.push_back(canonical_certificate(g));
+    int by_traces = 0;
+    for (const isomorphism_graph& g : graphs) {
+        alone.push_back(canonical_certificate(g));
+        by_traces += alone.back().labelled_by() == certificate::labeller::traces;
+    }
+    EXPECT_GT(by_traces, 0);
+    EXPECT_LT(by_traces, int(graphs.size()));
     constexpr int threads = 8;
     std::vector<std::vector<certificate>> found(threads);
     std::vector<std::thread> workers;
@@ -237,6 +253,168 @@ TEST(CanonicalCertificate, LargeGraphsLabelledApart) {
     stopper.join();
     stop_flag = false;
     EXPECT_EQ(canonical_certificate(g), apart);
+}
+
+matrix complement(const matrix& m) {
+    matrix c = m;
+    for (std::size_t i = 0; i < m.size(); ++i)
+        for (std::size_t j = 0; j < m.size(); ++j) c[i][j] = i != j && !m[i][j];
+    return c;
+}
+
+matrix disjoint_cycles(int n, int cycles) {
+    matrix m = iso_test::empty_graph(n);
+    const int length = n / cycles;
+    for (int c = 0; c < cycles; ++c)
+        for (int v = 0; v < length; ++v)
+            iso_test::add_edge(m, c * length + v, c * length + (v + 1) % length);
+    return m;
+}
+
+// The Paley graph of a prime q = 1 (mod 4): strongly regular, every vertex alike.
+matrix paley(int q) {
+    matrix m = iso_test::empty_graph(q);
+    for (int x = 1; x < q; ++x)
+        for (int v = 0; v < q; ++v) m[std::size_t(v)][std::size_t((v + x * x) % q)] = 1;
+    return m;
+}
+
+matrix halves_by_parity(int n) {
+    matrix m = iso_test::empty_graph(n);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (i % 2 != j % 2) iso_test::add_edge(m, i, j);
+    return m;
+}
+
+matrix random_of(int n, int per_mille, unsigned seed, int loop_per_mille = 0) {
+    std::mt19937 rng(seed);
+    return iso_test::random_graph(n, per_mille, rng, loop_per_mille);
+}
+
+// Vertex 1 given vertex 0's neighbours: a pair of twins, which no refinement separates.
+matrix with_twins(matrix m) {
+    for (std::size_t v = 2; v < m.size(); ++v) m[1][v] = m[v][1] = m[0][v];
+    return m;
+}
+
+matrix switched(matrix m, unsigned seed, int first = 0) {
+    std::mt19937 rng(seed);
+    two_switch(m, 100000, rng, first);
+    return m;
+}
+
+using labeller = certificate::labeller;
+
+struct labeller_case {
+    const char* name;
+    matrix graph;
+    matrix near_miss;  // not isomorphic to graph, of the same order and mostly the same degrees
+    labeller expected;
+    labeller near_miss_expected;
+};
+
+// Above order 128 each graph takes the labeller its degrees and colour refinement choose:
+// relabelled copies must take the same one and get the same certificate on either side of the
+// rule, and a near miss must not get it.
+TEST(CanonicalCertificate, LabellerChosenByAnInvariant) {
+    const matrix dense_150 = random_of(150, 500, 150);
+    const labeller_case cases[] = {
+        {"order 129, dense random", random_of(129, 500, 129), switched(random_of(129, 500, 129), 1),
+         labeller::dense_nauty, labeller::dense_nauty},
+        {"order 150, dense random", dense_150, switched(dense_150, 2), labeller::dense_nauty,
+         labeller::dense_nauty},
+        {"order 150, dense random with loops", random_of(150, 500, 151, 300),
+         switched(random_of(150, 500, 151, 300), 3), labeller::dense_nauty, labeller::dense_nauty},
+        {"order 300, dense random", random_of(300, 500, 300), switched(random_of(300, 500, 300), 4),
+         labeller::dense_nauty, labeller::dense_nauty},
+        {"order 300, edge probability 0.1", random_of(300, 100, 301),
+         switched(random_of(300, 100, 301), 5), labeller::dense_nauty, labeller::dense_nauty},
+        {"order 1000, the largest refined", random_of(1000, 500, 1000),
+         switched(random_of(1000, 500, 1000), 6), labeller::dense_nauty, labeller::dense_nauty},
+        {"order 1001, past the refined orders", random_of(1001, 500, 1001),
+         switched(random_of(1001, 500, 1001), 7), labeller::traces, labeller::traces},
+        {"order 150, sparse random", random_of(150, 30, 152), switched(random_of(150, 30, 152), 8),
+         labeller::traces, labeller::traces},
+        {"order 300, sparse random", random_of(300, 30, 302), switched(random_of(300, 30, 302), 9),
+         labeller::traces, labeller::traces},
+        {"order 150, discrete but for a pair of twins", with_twins(dense_150),
+         switched(with_twins(dense_150), 10, 2), labeller::traces, labeller::traces},
+        {"order 300, discrete but for a pair of twins", with_twins(random_of(300, 500, 303)),
+         switched(with_twins(random_of(300, 500, 303)), 11, 2), labeller::traces, labeller::traces},
+        {"order 150, twins against none", with_twins(dense_150), dense_150, labeller::traces,
+         labeller::dense_nauty},
+        {"order 150, disjoint triangles against a cycle", triangles(150), iso_test::cycle(150),
+         labeller::traces, labeller::traces},
+        {"order 150, complements of those", complement(triangles(150)),
+         complement(iso_test::cycle(150)), labeller::traces, labeller::traces},
+        {"order 300, one cycle against two", iso_test::cycle(300), disjoint_cycles(300, 2),
+         labeller::traces, labeller::traces},
+        {"order 149, Paley against a 2-switch of it", paley(149), switched(paley(149), 12),
+         labeller::traces, labeller::traces},
+        {"order 150, complete bipartite against a 2-switch of it", halves_by_parity(150),
+         switched(halves_by_parity(150), 13), labeller::traces, labeller::traces},
+    };
+    std::mt19937 rng(128);
+    for (const labeller_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.graph, c.near_miss);
+        const certificate graph = canonical_certificate(iso_test::make_graph(1, c.graph));
+        const certificate near_miss = canonical_certificate(iso_test::make_graph(2, c.near_miss));
+        EXPECT_EQ(graph.labelled_by(), c.expected);
+        EXPECT_EQ(near_miss.labelled_by(), c.near_miss_expected);
+        EXPECT_NE(graph, near_miss);
+        for (int copy = 0; copy < 2; ++copy) {
+            const certificate relabelled =
+                canonical_certificate(iso_test::make_graph(3, relabelled_copy(c.graph, rng)));
+            EXPECT_EQ(relabelled.labelled_by(), c.expected);
+            EXPECT_EQ(relabelled, graph);
+            EXPECT_EQ(relabelled.hash(), graph.hash());
+            EXPECT_EQ(
+                canonical_certificate(iso_test::make_graph(4, relabelled_copy(c.near_miss, rng))),
+                near_miss);
+        }
+    }
+}
+
+// A stop at any poll, on either labeller's path, ends the certificate with the stop's text and
+// leaves nothing behind: the next certificate of the graph is the one it had before.
+TEST(CanonicalCertificate, StopAtEveryPoll) {
+    struct stop_case {
+        const char* name;
+        matrix graph;
+        int polls_at_least;
+    };
+    std::mt19937 rng(77);
+    const stop_case cases[] = {
+        {"order 40, dense nauty", iso_test::random_graph(40, 500, rng), 2},
+        {"order 300, refined, then dense nauty", iso_test::random_graph(300, 500, rng), 3},
+        {"order 300, refined, then Traces", with_twins(iso_test::random_graph(300, 500, rng)), 6},
+        {"order 300, sparse, Traces", iso_test::random_graph(300, 30, rng), 6},
+    };
+    for (const stop_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scoped_workspace workspace;  // clears the flag and the count again afterwards
+        const isomorphism_graph g = iso_test::make_graph(1, c.graph);
+        const certificate before = canonical_certificate(g);
+        int polls = 1;
+        for (;; ++polls) {
+            ASSERT_LT(polls, 1000);
+            polls_before_stop = polls;
+            certificate c;
+            const std::string text = thrown_text([&] { canonical_certificate(g, c); });
+            const bool stopped = stop_flag;
+            polls_before_stop = 0;
+            stop_flag = false;
+            if (!stopped) {
+                EXPECT_EQ(c, before);
+                break;
+            }
+            EXPECT_EQ(text, "Computing stopped") << "poll " << polls;
+            EXPECT_EQ(canonical_certificate(g), before) << "poll " << polls;
+        }
+        EXPECT_GE(polls, c.polls_at_least);
+    }
 }
 
 // The builder against the plain rule, each graph tested against every class in turn, on random
