@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -598,22 +597,27 @@ row_largest largest_in_row(const long double* a, int n, int i) {
 // Row k after a rotation changed its cells in the columns c1 and c2 (c1 == c2 where only one
 // changed). The kept largest stays right unless it was one of them and shrank; a changed cell
 // takes its place if larger, or equal and earlier, as the plain scan's strict > picks the first.
-void refresh_row(const long double* a, int n, int k, int c1, int c2, row_largest& kept) {
+// Out of line: the refresh below runs for every row above q, the rescan about once a rotation.
+[[gnu::noinline]] void rescan_row(const long double* a, int n, int k, row_largest& kept) {
+    // Many rows may shrink in one rotation: O(n^2) at worst.
+    poll_stop();
+    kept = largest_in_row(a, n, k);
+}
+
+inline void offer_cell(const long double* row, int c, row_largest& kept) {
+    const long double m = std::fabs(row[c]);
+    if (m > kept.magnitude || (m == kept.magnitude && c < kept.column)) kept = {m, c};
+}
+
+inline void refresh_row(const long double* a, int n, int k, int c1, int c2, row_largest& kept) {
     const long double* row = a + std::size_t(k) * n;
     if (kept.column == c1 || kept.column == c2) {
         const long double now = std::fabs(row[kept.column]);
-        if (now < kept.magnitude) {
-            // Many rows may shrink in one rotation: O(n^2) at worst.
-            poll_stop();
-            kept = largest_in_row(a, n, k);
-            return;
-        }
+        if (now < kept.magnitude) return rescan_row(a, n, k, kept);
         kept.magnitude = now;
     }
-    for (const int c : {c1, c2}) {
-        const long double m = std::fabs(row[c]);
-        if (m > kept.magnitude || (m == kept.magnitude && c < kept.column)) kept = {m, c};
-    }
+    offer_cell(row, c1, kept);
+    if (c2 != c1) offer_cell(row, c2, kept);
 }
 
 // The plain scan's pivot from the rows' largest cells: the first row holding the largest.

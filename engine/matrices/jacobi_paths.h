@@ -16,7 +16,7 @@ constexpr bool shadowed_path_built = KAVREL_X87_EXTENDED;
 
 // The order from which jacobi_diagonal tries the tracked path first, the shadowed one below it:
 // a rotation there costs O(n) against the shadowed path's fast O(n^2).
-constexpr int tracked_from_order = shadowed_path_built ? 100 : 2;
+constexpr int tracked_from_order = shadowed_path_built ? 80 : 2;
 
 constexpr path first_path(int n) {
     return n >= tracked_from_order ? path::tracked : path::shadowed;
