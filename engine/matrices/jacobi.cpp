@@ -106,7 +106,7 @@ void rotate(long double* a, int n, int p, int q) {
 }
 
 // The routine as written: a full scan after every rotation gives both the stop test's sum and
-// the next pivot. It serves every matrix the shadowed form below does not take.
+// the next pivot. It serves every matrix the two fast forms below do not take.
 void plain_jacobi(const std::vector<long double>& cells, int n, std::vector<long double>& a) {
     // Copied a few rows at a time: the first copy into fresh memory is slow at large orders.
     const std::size_t step = std::size_t(rows_between_polls) * std::size_t(n);
@@ -144,7 +144,7 @@ struct row_largest {
 // double unless x is within reach of the smallest doubles (the x87 underflow flag tells);
 // loads and stores of doubles cost far less than those of long doubles.
 struct jacobi_workspace {
-    std::vector<long double> a;  // the plain routine's matrix, n * n
+    std::vector<long double> a;  // the plain routine's matrix, n * n, the tracked path's too
     std::vector<double> shadow;  // the cells above the diagonal, row by row, then 0 up
                                  // to a whole block
     std::vector<double> rest;    // in the same places
@@ -155,7 +155,7 @@ struct jacobi_workspace {
     std::vector<int> shadow_column;
     std::vector<double> block_largest;
     int n = 0;
-    std::vector<row_largest> rows;  // the tracked path's, for the plain routine's matrix
+    std::vector<row_largest> rows;  // each row's largest cell in a
 };
 
 jacobi_workspace& workspace() {
