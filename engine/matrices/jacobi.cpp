@@ -779,9 +779,12 @@ void jacobi_diagonal(const std::vector<long double>& cells, int n,
                      std::vector<long double>& diagonal) {
     jacobi_workspace& work = workspace();
     diagonal.clear();
-    const fallback reason = run_fast_path(jacobi_detail::first_path(n), cells, n, work, diagonal);
-    if (reason == fallback::none) return;
-    fallback_counts[int(reason)].fetch_add(1, std::memory_order_relaxed);
+    const jacobi_detail::path first = jacobi_detail::first_path(n);
+    if (first != jacobi_detail::path::plain) {
+        const fallback reason = run_fast_path(first, cells, n, work, diagonal);
+        if (reason == fallback::none) return;
+        fallback_counts[int(reason)].fetch_add(1, std::memory_order_relaxed);
+    }
     plain_diagonal(cells, n, work, diagonal);
 }
 

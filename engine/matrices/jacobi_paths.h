@@ -14,12 +14,15 @@ namespace jacobi_detail {
 enum class path { plain, shadowed, tracked };
 constexpr bool shadowed_path_built = KAVREL_X87_EXTENDED;
 
-// The order from which jacobi_diagonal tries the tracked path first, the shadowed one below it:
-// a rotation there costs O(n) against the shadowed path's fast O(n^2).
-constexpr int tracked_from_order = shadowed_path_built ? 80 : 2;
+// The order from which jacobi_diagonal tries the tracked path first, where a rotation costs O(n)
+// against the shadowed path's fast O(n^2); below it the shadowed path, or where that is not
+// built the plain routine, which the tracked path's rows and bounds cost more than they save
+// below order 10.
+constexpr int tracked_from_order = shadowed_path_built ? 80 : 10;
 
 constexpr path first_path(int n) {
-    return n >= tracked_from_order ? path::tracked : path::shadowed;
+    if (n >= tracked_from_order) return path::tracked;
+    return shadowed_path_built ? path::shadowed : path::plain;
 }
 
 // Why a fast path left a matrix to the plain one.

@@ -59,7 +59,15 @@ struct matrix_case {
 };
 
 fallback expected(const matrix_case& c, path way) {
-    return way == path::tracked ? c.tracked : c.shadowed;
+    switch (way) {
+        case path::plain:
+            return fallback::none;
+        case path::shadowed:
+            return c.shadowed;
+        case path::tracked:
+            return c.tracked;
+    }
+    return fallback::none;
 }
 
 long double coin(std::mt19937_64& g, int i, int j) {
