@@ -517,7 +517,7 @@ constexpr long double tiniest = std::numeric_limits<long double>::min();
 // and the next are apart, but where that square nearly makes up for the pivot's, while
 // m (8 m u + 2^-35) stays well below 1: m^2 u <= 2^-10 and m <= 2^27, order 16,384 at a 64-bit
 // mantissa, 2,435 at 53 bits.
-constexpr int largest_tracked_order() {
+constexpr int tracked_order_limit() {
     int n = 2;
     for (;;) {
         const long double m = (long double)(n + 1) * n / 2;
@@ -525,6 +525,7 @@ constexpr int largest_tracked_order() {
         ++n;
     }
 }
+constexpr int largest_tracked_order = tracked_order_limit();
 
 // Recompute T_hat once e exceeds this much of it: the intervals stay tight as the sum shrinks.
 constexpr long double loosest_error = 0x1p-36L;
@@ -664,7 +665,7 @@ bool tracked_near_a_decision(const bounded_sum& next, const long double* a, int 
 }
 
 fallback trackable(const std::vector<long double>& cells, int n) {
-    if (n > largest_tracked_order()) return fallback::large_order;
+    if (n > largest_tracked_order) return fallback::large_order;
     return entries_in_range(cells, n);
 }
 
