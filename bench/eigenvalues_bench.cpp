@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/real_format.h"
-#include "matrices/real_matrix.h"
 #include "matrices/eigenvalue_texts.h"
+#include "matrices/real_matrix.h"
 
 namespace {
 real_matrix random_graph(int n, unsigned seed) {
@@ -54,7 +54,12 @@ void jacobi_texts_of_random_graphs(benchmark::State& state) {
         return texts;
     });
 }
-BENCHMARK(jacobi_texts_of_random_graphs)->Arg(10)->Arg(40)->Arg(150)->Unit(benchmark::kMicrosecond);
+BENCHMARK(jacobi_texts_of_random_graphs)
+    ->Arg(10)
+    ->Arg(40)
+    ->Arg(150)
+    ->Arg(300)
+    ->Unit(benchmark::kMicrosecond);
 
 void spectrum_texts_of_random_graphs(benchmark::State& state) {
     const std::size_t fallbacks = spectrum_fallbacks();

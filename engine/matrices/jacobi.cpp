@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "core/parallel.h"
@@ -102,7 +106,7 @@ void rotate(long double* a, int n, int p, int q) {
 }
 
 // The routine as written: a full scan after every rotation gives both the stop test's sum and
-// the next pivot. It serves every matrix the shadowed form below does not take.
+// the next pivot. It serves every matrix the two fast forms below do not take.
 void plain_jacobi(const std::vector<long double>& cells, int n, std::vector<long double>& a) {
     // Copied a few rows at a time: the first copy into fresh memory is slow at large orders.
     const std::size_t step = std::size_t(rows_between_polls) * std::size_t(n);
@@ -127,13 +131,20 @@ void plain_jacobi(const std::vector<long double>& cells, int n, std::vector<long
     }
 }
 
+// Each row's largest |cell| right of the diagonal and its first column, as the plain scan meets
+// them; the last row has none.
+struct row_largest {
+    long double magnitude;
+    int column;
+};
+
 // Scratch of the routine, one per thread, so that a spectrum allocates nothing once the thread
 // has seen its order. The shadowed form holds each cell x above the diagonal as the double
 // nearest to it, the shadow, and the rest x - shadow, which is exact in long double and fits a
 // double unless x is within reach of the smallest doubles (the x87 underflow flag tells);
 // loads and stores of doubles cost far less than those of long doubles.
 struct jacobi_workspace {
-    std::vector<long double> a;  // the plain routine's matrix, n * n
+    std::vector<long double> a;  // the plain routine's matrix, n * n, the tracked path's too
     std::vector<double> shadow;  // the cells above the diagonal, row by row, then 0 up
                                  // to a whole block
     std::vector<double> rest;    // in the same places
@@ -144,6 +155,7 @@ struct jacobi_workspace {
     std::vector<int> shadow_column;
     std::vector<double> block_largest;
     int n = 0;
+    std::vector<row_largest> rows;  // each row's largest cell in a
 };
 
 jacobi_workspace& workspace() {
@@ -151,6 +163,38 @@ jacobi_workspace& workspace() {
 }
 
 using jacobi_detail::fallback;
+
+// A sum known to lie in [low, high]; exact when the two are one value, the plain sum itself.
+struct bounded_sum {
+    long double low;
+    long double high;
+    bool exact;
+};
+
+bounded_sum exactly(long double value) {
+    return {value, value, true};
+}
+
+// Whether the plain sum `next` is below `prev`, where their intervals decide it.
+std::optional<bool> decrease_of(const bounded_sum& next, const bounded_sum& prev) {
+    if (next.high < prev.low) return true;
+    if (next.low >= prev.high) return false;
+    return std::nullopt;
+}
+
+// Entries this large or not numbers go to the plain routine: below it, rotations (which keep
+// the sum of all squares) keep every square and sum well inside the range of a double.
+constexpr long double largest_fast_entry = 0x1p200L;
+
+fallback entries_in_range(const std::vector<long double>& cells, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (i % rows_between_polls == 0) poll_stop();
+        for (int j = i; j < n; ++j)
+            if (!(std::fabs(cells[std::size_t(i) * n + j]) <= largest_fast_entry))
+                return fallback::large_entry;
+    }
+    return fallback::none;
+}
 
 #if KAVREL_X87_EXTENDED
 // The shadow is searched in blocks of this many cells: a first pass gives the sum, the largest
@@ -192,16 +236,6 @@ void prepare(jacobi_workspace& work, int n) {
 // T <= 2 D + 2^-1020.
 // Taking (m + 3) 2^-50 D + (m + 1) 2^-998, eight times (m + 3) u, covers both and the
 // roundings of forming the interval's ends in long double.
-struct bounded_sum {
-    long double low;
-    long double high;
-    bool exact;
-};
-
-bounded_sum exactly(long double value) {
-    return {value, value, true};
-}
-
 bounded_sum around(double quick, std::size_t cells) {
     const long double relative = (long double)(cells + 3) * 0x1p-50L;
     const long double error = relative * quick + (long double)(cells + 1) * 0x1p-998L;
@@ -391,20 +425,14 @@ shadow_scan rotate_and_scan(jacobi_workspace& work, int n, int p, int q) {
     return {work.shadow_row[pivot], work.shadow_column[pivot], all.sum};
 }
 
-// Entries this large or not numbers go to the plain routine: below it, rotations (which keep
-// the sum of all squares) keep every square and sum well inside the range of a double. So do
-// orders whose shadow would add much memory to a matrix that takes minutes anyway.
-constexpr long double largest_shadowed_entry = 0x1p200L;
+// With entries up to 2^200, the shadow's sums stay below this. Orders whose shadow would add
+// much memory to a matrix that takes minutes anyway go to the plain routine.
 [[maybe_unused]] constexpr double largest_shadowed_sum = 0x1p900;
 constexpr int largest_shadowed_order = 2048;
 
 fallback shadowable(const std::vector<long double>& cells, int n) {
     if (n > largest_shadowed_order) return fallback::large_order;
-    for (int i = 0; i < n; ++i)
-        for (int j = i; j < n; ++j)
-            if (!(std::fabs(cells[std::size_t(i) * n + j]) <= largest_shadowed_entry))
-                return fallback::large_entry;
-    return fallback::none;
+    return entries_in_range(cells, n);
 }
 
 // An interval close to deciding a comparison the wrong way: its exact sum is formed at once,
@@ -442,10 +470,8 @@ fallback shadowed_jacobi(const std::vector<long double>& cells, int n, jacobi_wo
                "an exact sum has one end; near_a_decision makes exact every sum near 1e-20");
         if (prev.high < small_sum) break;
         bool decreasing;
-        if (next.high < prev.low) {
-            decreasing = true;
-        } else if (next.low >= prev.high) {
-            decreasing = false;
+        if (const std::optional<bool> apart = decrease_of(next, prev)) {
+            decreasing = *apart;
         } else {
             // A rotation takes its pivot's square, at least 1/m of the sum, off the sum, give or
             // take 2^-58 of it. A sum left inexact is above 2e-20, where each interval is within
@@ -467,20 +493,285 @@ fallback shadowed_jacobi(const std::vector<long double>& cells, int n, jacobi_wo
 }
 #endif
 
+// The tracked path: the plain routine's matrix and rotations, with each row's largest cell above
+// the diagonal kept up to date instead of found by a scan, and the off-diagonal sum known as an
+// interval, so that a rotation costs O(n) and a rescan of each row whose largest cell shrank
+// (about one a rotation on a random graph).
+//
+// The bound, with u = 2^-LDBL_MANT_DIG, m cells above the diagonal and T the exact sum of their
+// squares: the plain sum S (a rounding per square, then m - 1 additions) has |S - T| <=
+// gamma_m(u) T + m eta, eta bounding a square's rounding below the normal range (the smallest
+// normal long double is more than that). T_hat, within e of T, starts as the rows' sums added
+// up, every square through at most 2n roundings: e <= gamma_2n(u) T + 2 m eta; each rotation
+// changes both as account_rotation argues. While k u is small, gamma_k(u) <= 2 k u and T <=
+// 2 T_hat + 4 m eta, so each term of e is taken as at least twice its value; the slack also
+// covers the roundings of e and of the interval's ends.
+// An interval is made exact by the plain scan itself (its additions in its order) where the
+// next comparison may need it; where a comparison finds an inexact sum in doubt, the matrix goes
+// to the plain routine.
+constexpr long double unit = std::numeric_limits<long double>::epsilon() / 2;
+constexpr long double tiniest = std::numeric_limits<long double>::min();
+
+// A rotation takes its pivot's square, at least T / m, off T, give or take 10 u T and the square
+// it leaves in its cell; the intervals are within about 8 m u T plus e <= 2^-36 T of T. So a sum
+// and the next are apart, but where that square nearly makes up for the pivot's, while
+// m (8 m u + 2^-35) stays well below 1: m^2 u <= 2^-10 and m <= 2^27, order 16,384 at a 64-bit
+// mantissa, 2,435 at 53 bits.
+constexpr int tracked_order_limit() {
+    int n = 2;
+    for (;;) {
+        const long double m = (long double)(n + 1) * n / 2;
+        if (m * m * unit > 0x1p-10L || m > 0x1p27L) return n;
+        ++n;
+    }
+}
+constexpr int largest_tracked_order = tracked_order_limit();
+
+// Recompute T_hat once e exceeds this much of it: the intervals stay tight as the sum shrinks.
+constexpr long double loosest_error = 0x1p-36L;
+
+struct tracked_sum {
+    long double estimate;  // T_hat
+    long double error;     // e, bounding |T_hat - T|
+};
+
+long double twice_gamma(long double k) {
+    return 4 * k * unit;
+}
+
+// T_hat by rows, then the rows' sums: the last pass's error, without the tiny cells' part, is
+// small enough to start from.
+tracked_sum squares_by_rows(const long double* a, int n) {
+    long double total = 0;
+    for (int i = 0; i + 1 < n; ++i) {
+        if (i % rows_between_polls == 0) poll_stop();
+        const long double* row = a + std::size_t(i) * n;
+        long double sum = 0;
+        for (int j = i + 1; j < n; ++j) sum += row[j] * row[j];
+        total += sum;
+    }
+    const long double m = (long double)n * (n - 1) / 2;
+    return {total, twice_gamma(2 * (long double)n) * total + 4 * m * tiniest};
+}
+
+// T after a rotation by `angle` that turned the cell (p, q) from `before` to `after`. The other
+// cells change in pairs x = (a_pk, a_qk) by the computed rotation R (cosine c, sine s), and
+// exactly |R x|^2 = (c^2 + s^2) |x|^2; each computed value is within gamma_2(u) |x| sqrt(c^2 +
+// s^2) of R x, so the pair's squares are within (|c^2 + s^2 - 1| + 6u) |x|^2 of |x|^2, and the
+// pairs hold at most T. So T_hat becomes (T_hat - before^2) + after^2, its error growing by
+// (|c^2 + s^2 - 1| + 6u) (T_hat + e), doubled, the two squares' roundings and the additions'.
+void account_rotation(tracked_sum& t, const rotation_angle& angle, long double before,
+                      long double after) {
+    const long double c = angle.cosine;
+    const long double s = angle.sine;
+    const long double off_unit = std::fabs(c * c + s * s - 1) + 4 * unit;
+    const long double turned = 2 * (off_unit + 6 * unit) * (t.estimate + t.error);
+    const long double removed = before * before;
+    const long double added = after * after;
+    const long double difference = t.estimate - removed;
+    t.estimate = difference + added;
+    t.error +=
+        turned + 2 * unit * (removed + added + std::fabs(difference) + t.estimate) + 4 * tiniest;
+}
+
+// The interval the plain sum lies in.
+bounded_sum plain_sum_around(const tracked_sum& t, std::size_t cells) {
+    const long double m = (long double)cells;
+    const long double relative = twice_gamma(m + 4);
+    const long double absolute = 4 * m * tiniest;
+    // No sum is below 0, and below 0 the factor would raise the lower end.
+    const long double least = std::max(t.estimate - t.error, 0.0L);
+    return {least * (1 - relative) - absolute, (t.estimate + t.error) * (1 + relative) + absolute,
+            false};
+}
+
+row_largest largest_in_row(const long double* a, int n, int i) {
+    const long double* row = a + std::size_t(i) * n;
+    row_largest r{-1, i + 1};
+    for (int j = i + 1; j < n; ++j) {
+        const long double m = std::fabs(row[j]);
+        if (m > r.magnitude) r = {m, j};
+    }
+    return r;
+}
+
+// Row k after a rotation changed its cells in the columns c1 and c2 (c1 == c2 where only one
+// changed). The kept largest stays right unless it was one of them and shrank; a changed cell
+// takes its place if larger, or equal and earlier, as the plain scan's strict > picks the first.
+// Out of line: the refresh below runs for every row above q, the rescan about once a rotation.
+[[gnu::noinline]] void rescan_row(const long double* a, int n, int k, row_largest& kept) {
+    // Many rows may shrink in one rotation: O(n^2) at worst.
+    poll_stop();
+    kept = largest_in_row(a, n, k);
+}
+
+inline void offer_cell(const long double* row, int c, row_largest& kept) {
+    const long double m = std::fabs(row[c]);
+    if (m > kept.magnitude || (m == kept.magnitude && c < kept.column)) kept = {m, c};
+}
+
+inline void refresh_row(const long double* a, int n, int k, int c1, int c2, row_largest& kept) {
+    const long double* row = a + std::size_t(k) * n;
+    if (kept.column == c1 || kept.column == c2) {
+        const long double now = std::fabs(row[kept.column]);
+        if (now < kept.magnitude) return rescan_row(a, n, k, kept);
+        kept.magnitude = now;
+    }
+    offer_cell(row, c1, kept);
+    if (c2 != c1) offer_cell(row, c2, kept);
+}
+
+// The plain scan's pivot from the rows' largest cells: the first row holding the largest.
+std::pair<int, int> tracked_pivot(const std::vector<row_largest>& rows) {
+    long double best = -1;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i)
+        if (rows[i].magnitude > best) {
+            best = rows[i].magnitude;
+            at = i;
+        }
+    return {int(at), rows[at].column};
+}
+
+// The plain routine's rotation in (p, q), 0-based, then the rows' largest cells and T after it.
+void tracked_rotation(long double* a, int n, int p, int q, std::vector<row_largest>& rows,
+                      tracked_sum& t) {
+    const long double bpq = a[std::size_t(p) * n + q];
+    const rotation_angle angle =
+        angle_for(a[std::size_t(p) * n + p], a[std::size_t(q) * n + q], bpq);
+    rotate(a, n, p + 1, q + 1);
+    account_rotation(t, angle, bpq, a[std::size_t(p) * n + q]);
+    for (int k = 0; k < p; ++k) refresh_row(a, n, k, p, q, rows[std::size_t(k)]);
+    for (int k = p + 1; k < q; ++k) refresh_row(a, n, k, q, q, rows[std::size_t(k)]);
+    rows[std::size_t(p)] = largest_in_row(a, n, p);
+    rows[std::size_t(q)] = largest_in_row(a, n, q);
+}
+
+// Whether the next comparison may need this sum exactly: its interval holds 1e-20, or the next
+// pivot's square, less what the next rotation may leave in its cell and the roundings of the
+// rotated cells, is not far above the width of the intervals. The residue's bound is a generous
+// guess (the angle's cosine is good to about sqrt(u) where the two diagonal cells nearly agree); an
+// exact sum more or less changes no bit, and a guess too small can only cost a fallback.
+bool tracked_near_a_decision(const bounded_sum& next, const long double* a, int n, int p, int q) {
+    if (next.low < small_sum && next.high >= small_sum) return true;
+    static const long double root_unit = std::sqrt(unit);
+    const long double app = a[std::size_t(p) * n + p];
+    const long double aqq = a[std::size_t(q) * n + q];
+    const long double apq = std::fabs(a[std::size_t(p) * n + q]);
+    const long double residue =
+        16 * (root_unit * apq + unit * (std::fabs(app) + std::fabs(aqq) + apq));
+    const long double width = next.high - next.low;
+    return apq * apq - residue * residue - 16 * unit * next.high <= 16 * width;
+}
+
+fallback trackable(const std::vector<long double>& cells, int n) {
+    if (n > largest_tracked_order) return fallback::large_order;
+    return entries_in_range(cells, n);
+}
+
+// The cells copied into the plain routine's matrix a few rows at a time (the first copy into
+// fresh memory is slow at large orders), with each row's largest cell.
+void start_tracking(const std::vector<long double>& cells, int n, std::vector<long double>& a,
+                    std::vector<row_largest>& rows) {
+    a.clear();
+    a.reserve(cells.size());
+    rows.resize(std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        if (i % rows_between_polls == 0) poll_stop();
+        const auto from = cells.begin() + std::ptrdiff_t(i) * n;
+        a.insert(a.end(), from, from + n);
+        rows[std::size_t(i)] = largest_in_row(a.data(), n, i);
+    }
+}
+
+// The plain routine's rotations, pivots and stop, on its own matrix, with its scans replaced by
+// the rows' largest cells and the tracked sum. Leaves the matrix in work.a and returns
+// fallback::none, or why the plain routine must take the matrix.
+fallback tracked_jacobi(const std::vector<long double>& cells, int n, jacobi_workspace& work) {
+    if (const fallback range = trackable(cells, n); range != fallback::none) return range;
+    start_tracking(cells, n, work.a, work.rows);
+    long double* a = work.a.data();
+    const std::size_t m = std::size_t(n) * (n - 1) / 2;
+    tracked_sum t = squares_by_rows(a, n);
+    const scan_result first = scan(a, n);
+    int p = first.p - 1;
+    int q = first.q - 1;
+    bounded_sum prev = exactly(first.sum);
+    for (;;) {
+        poll_stop();
+        tracked_rotation(a, n, p, q, work.rows, t);
+        if (t.error > loosest_error * t.estimate + 8 * (long double)m * tiniest)
+            t = squares_by_rows(a, n);
+        const auto [next_p, next_q] = tracked_pivot(work.rows);
+        bounded_sum next = plain_sum_around(t, m);
+        // The plain stop test, as on the shadowed path, but a doubt about an inexact sum is not
+        // argued away: the plain routine starts over.
+        if (prev.high < small_sum) break;
+        if (prev.low < small_sum) return fallback::undecided;
+        bool decreasing;
+        if (const std::optional<bool> apart = decrease_of(next, prev)) {
+            decreasing = *apart;
+        } else {
+            if (!prev.exact) return fallback::undecided;
+            const scan_result exact = scan(a, n);
+            assert(exact.p == next_p + 1 && exact.q == next_q + 1 &&
+                   "the kept rows give the pivot");
+            next = exactly(exact.sum);
+            decreasing = next.low < prev.low;
+        }
+        if (!decreasing) break;
+        if (!next.exact && tracked_near_a_decision(next, a, n, next_p, next_q))
+            next = exactly(scan(a, n).sum);
+        prev = next;
+        p = next_p;
+        q = next_q;
+    }
+    return fallback::none;
+}
+
 std::atomic<std::size_t> fallback_counts[jacobi_detail::fallback_reasons];
+
+// A stop leaves the thread's matrix behind; the thread gives it back when it ends, which at
+// large orders takes longer than a stop may.
+template <class F>
+void releasing_on_stop(jacobi_workspace& work, F f) {
+    try {
+        f();
+    } catch (...) {
+        release_in_background(std::move(work.a));
+        throw;
+    }
+}
 
 // The plain routine's diagonal, from the thread's working copy.
 void plain_diagonal(const std::vector<long double>& cells, int n, jacobi_workspace& work,
                     std::vector<long double>& diagonal) {
-    try {
-        plain_jacobi(cells, n, work.a);
-    } catch (...) {
-        // The thread gives the matrix back when it ends, which at large orders takes longer
-        // than a stop may.
-        release_in_background(std::move(work.a));
-        throw;
-    }
+    releasing_on_stop(work, [&] { plain_jacobi(cells, n, work.a); });
     for (int i = 0; i < n; ++i) diagonal.push_back(work.a[std::size_t(i) * n + i]);
+}
+
+// The tracked path's diagonal, or the reason it leaves the matrix (diagonal then empty).
+fallback tracked_diagonal(const std::vector<long double>& cells, int n, jacobi_workspace& work,
+                          std::vector<long double>& diagonal) {
+    fallback reason = fallback::none;
+    releasing_on_stop(work, [&] { reason = tracked_jacobi(cells, n, work); });
+    if (reason == fallback::none)
+        for (int i = 0; i < n; ++i) diagonal.push_back(work.a[std::size_t(i) * n + i]);
+    return reason;
+}
+
+// The diagonal that `way` alone leaves, or why it would leave the matrix to the plain routine.
+fallback run_fast_path(jacobi_detail::path way, const std::vector<long double>& cells, int n,
+                       jacobi_workspace& work, std::vector<long double>& diagonal) {
+    if (way == jacobi_detail::path::tracked) return tracked_diagonal(cells, n, work, diagonal);
+#if KAVREL_X87_EXTENDED
+    const fallback reason = shadowed_jacobi(cells, n, work);
+    if (reason == fallback::none) diagonal.assign(work.diagonal.begin(), work.diagonal.end());
+    return reason;
+#else
+    assert(!"the shadowed path is not built");
+    return fallback::none;
+#endif
 }
 
 }  // namespace
@@ -489,14 +780,12 @@ void jacobi_diagonal(const std::vector<long double>& cells, int n,
                      std::vector<long double>& diagonal) {
     jacobi_workspace& work = workspace();
     diagonal.clear();
-#if KAVREL_X87_EXTENDED
-    const fallback reason = shadowed_jacobi(cells, n, work);
-    if (reason == fallback::none) {
-        diagonal.assign(work.diagonal.begin(), work.diagonal.end());
-        return;
+    const jacobi_detail::path first = jacobi_detail::first_path(n);
+    if (first != jacobi_detail::path::plain) {
+        const fallback reason = run_fast_path(first, cells, n, work, diagonal);
+        if (reason == fallback::none) return;
+        fallback_counts[int(reason)].fetch_add(1, std::memory_order_relaxed);
     }
-    fallback_counts[int(reason)].fetch_add(1, std::memory_order_relaxed);
-#endif
     plain_diagonal(cells, n, work, diagonal);
 }
 
@@ -509,14 +798,7 @@ fallback run_path(path way, const std::vector<long double>& cells, int n,
         plain_diagonal(cells, n, work, diagonal);
         return fallback::none;
     }
-#if KAVREL_X87_EXTENDED
-    const fallback reason = shadowed_jacobi(cells, n, work);
-    if (reason == fallback::none) diagonal.assign(work.diagonal.begin(), work.diagonal.end());
-    return reason;
-#else
-    assert(!"the shadowed path is not built");
-    return fallback::none;
-#endif
+    return run_fast_path(way, cells, n, work, diagonal);
 }
 
 std::size_t fallbacks(fallback reason) {

@@ -8,7 +8,8 @@
 #include <vector>
 
 // The diagonal the rotations leave on the n x n cells (row by row; only the upper triangle and
-// the diagonal are read), n >= 2. O(n^2) a rotation. Polls the stop flag before each rotation
-// and throws "Computing stopped".
+// the diagonal are read), n >= 2. O(n) a rotation from order 80, O(n^2) (on doubles) below it;
+// where the x87 path is not built, O(n) from order 10 and O(n^2) below. Polls the stop flag
+// before each rotation and throws "Computing stopped".
 void jacobi_diagonal(const std::vector<long double>& cells, int n,
                      std::vector<long double>& diagonal);

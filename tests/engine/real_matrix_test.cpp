@@ -512,7 +512,8 @@ TEST(RealMatrix, ZerosUntilStopped) {
     }
 }
 
-// A graph of order 200 takes seconds; a stop request ends the routine between two rotations.
+// A graph of order 200 takes a large part of a second; a stop request ends the routine between two
+// rotations.
 TEST(Eigenvalues, StopEndsTheRoutineSoon) {
     std::mt19937 random(300);
     real_matrix a(200, 0);
