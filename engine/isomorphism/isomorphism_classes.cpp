@@ -159,8 +159,10 @@ std::vector<std::string> spectrum_of(const isomorphism_graph& graph) {
 }
 
 // Records of a larger order go from the graph to the stream on the writing thread, so that the
-// text of a range of blocks stays small next to the graphs themselves.
-constexpr int largest_order_in_text = 64;
+// text of a range of blocks stays small next to the graphs themselves; below, the workers format
+// them, which at order 150 would be a fifth of the writing thread's time, and the pipeline's
+// narrowest window of them stays within a few tens of MB.
+constexpr int largest_order_in_text = 256;
 
 // The blocks of a range of representatives as a worker formats them, and the places in that
 // text where a writer that computes one spectrum after the other polls: each row's start (the
