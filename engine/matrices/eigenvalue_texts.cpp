@@ -150,6 +150,14 @@ using dormtr_call = void(const char* side, const char* uplo, const char* trans, 
 using dorgtr_call = void(const char* uplo, const int* n, double* a, const int* lda,
                          const double* tau, double* work, const int* lwork, int* info, std::size_t);
 using dsterf_call = void(const int* n, double* d, double* e, int* info);
+using dgemv_call = void(const char* trans, const int* m, const int* n, const double* alpha,
+                        const double* a, const int* lda, const double* x, const int* incx,
+                        const double* beta, double* y, const int* incy, std::size_t);
+using dlarfg_call = void(const int* n, double* alpha, double* x, const int* incx, double* tau);
+using dsyr2k_call = void(const char* uplo, const char* trans, const int* n, const int* k,
+                         const double* alpha, const double* a, const int* lda, const double* b,
+                         const int* ldb, const double* beta, double* c, const int* ldc, std::size_t,
+                         std::size_t);
 using dsyrk_call = void(const char* uplo, const char* trans, const int* n, const int* k,
                         const double* alpha, const double* a, const int* lda, const double* beta,
                         double* c, const int* ldc, std::size_t, std::size_t);
@@ -166,6 +174,9 @@ struct lapack_calls {
     dorgtr_call* dorgtr = nullptr;
     dsterf_call* dsterf = nullptr;
     dsyrk_call* dsyrk = nullptr;
+    dgemv_call* dgemv = nullptr;
+    dlarfg_call* dlarfg = nullptr;
+    dsyr2k_call* dsyr2k = nullptr;
 };
 
 // LAPACK, loaded at the first spectrum that asks for it; none where it cannot be loaded, and
@@ -186,6 +197,9 @@ const lapack_calls& lapack() {
         found.dorgtr = reinterpret_cast<dorgtr_call*>(dlsym(library, "dorgtr_"));
         found.dsterf = reinterpret_cast<dsterf_call*>(dlsym(library, "dsterf_"));
         found.dsyrk = reinterpret_cast<dsyrk_call*>(dlsym(library, "dsyrk_"));
+        found.dgemv = reinterpret_cast<dgemv_call*>(dlsym(library, "dgemv_"));
+        found.dlarfg = reinterpret_cast<dlarfg_call*>(dlsym(library, "dlarfg_"));
+        found.dsyr2k = reinterpret_cast<dsyr2k_call*>(dlsym(library, "dsyr2k_"));
         if (found.dsyevd == nullptr || found.dgemm == nullptr) return lapack_calls{};
         using set_threads_call = void(int);
         if (auto* set_threads =
@@ -652,6 +666,206 @@ constexpr double largest_pivot = 0x1p500;
 constexpr double smallest_coupling = 0x1p-200;
 constexpr double largest_coupling = 0x1p200;
 
+// dsytrd's blocked reduction of the upper triangle, step for step, with the symmetric products
+// and rank-2 updates (dsymv, dsyr2) done here: OpenBLAS's take a lock at every call, on which
+// the workers' spectra waited a fifth of their time. The rest is LAPACK's and BLAS's own, and the
+// reflectors are stored as dsytrd stores them, for dorgtr.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+using four_doubles = double __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline four_doubles load(const double* x) {
+    four_doubles a;
+    __builtin_memcpy(&a, x, sizeof a);
+    return a;
+}
+
+[[gnu::always_inline]] inline void store(double* x, four_doubles a) {
+    __builtin_memcpy(x, &a, sizeof a);
+}
+
+// y = alpha A x for the symmetric A (m x m) of which the upper triangle is read, column-major
+// with leading dimension lda. Four columns at a time, so that y passes through once for them.
+[[gnu::target_clones("fma", "default")]] void symmetric_product(int m, double alpha,
+                                                                const double* a, int lda,
+                                                                const double* x, double* y) {
+    for (int i = 0; i < m; ++i) y[i] = 0;
+    int j = 0;
+    for (; j + 4 <= m; j += 4) {
+        const double* c0 = a + std::size_t(j) * lda;
+        const double* c1 = c0 + lda;
+        const double* c2 = c1 + lda;
+        const double* c3 = c2 + lda;
+        const double f0 = alpha * x[j], f1 = alpha * x[j + 1], f2 = alpha * x[j + 2],
+                     f3 = alpha * x[j + 3];
+        const four_doubles g0 = {f0, f0, f0, f0}, g1 = {f1, f1, f1, f1}, g2 = {f2, f2, f2, f2},
+                           g3 = {f3, f3, f3, f3};
+        four_doubles s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
+        int i = 0;
+        for (; i + 4 <= j; i += 4) {
+            const four_doubles a0 = load(c0 + i), a1 = load(c1 + i), a2 = load(c2 + i),
+                               a3 = load(c3 + i);
+            const four_doubles xi = load(x + i);
+            store(y + i, load(y + i) + a0 * g0 + a1 * g1 + a2 * g2 + a3 * g3);
+            s0 += a0 * xi;
+            s1 += a1 * xi;
+            s2 += a2 * xi;
+            s3 += a3 * xi;
+        }
+        double r0 = (s0[0] + s0[1]) + (s0[2] + s0[3]);
+        double r1 = (s1[0] + s1[1]) + (s1[2] + s1[3]);
+        double r2 = (s2[0] + s2[1]) + (s2[2] + s2[3]);
+        double r3 = (s3[0] + s3[1]) + (s3[2] + s3[3]);
+        for (; i < j; ++i) {
+            y[i] += c0[i] * f0 + c1[i] * f1 + c2[i] * f2 + c3[i] * f3;
+            r0 += c0[i] * x[i];
+            r1 += c1[i] * x[i];
+            r2 += c2[i] * x[i];
+            r3 += c3[i] * x[i];
+        }
+        // The 4 x 4 block on the diagonal, its upper triangle read.
+        const double* c[4] = {c0, c1, c2, c3};
+        const double f[4] = {f0, f1, f2, f3};
+        double r[4] = {r0, r1, r2, r3};
+        for (int q = 0; q < 4; ++q) {
+            for (int p = 0; p < q; ++p) {
+                y[j + p] += c[q][j + p] * f[q];
+                r[q] += c[q][j + p] * x[j + p];
+            }
+            y[j + q] += f[q] * c[q][j + q];
+        }
+        for (int q = 0; q < 4; ++q) y[j + q] += alpha * r[q];
+    }
+    for (; j < m; ++j) {
+        const double* column = a + std::size_t(j) * lda;
+        const double f = alpha * x[j];
+        double rest = 0;
+        for (int i = 0; i < j; ++i) {
+            y[i] += column[i] * f;
+            rest += column[i] * x[i];
+        }
+        y[j] += f * column[j] + alpha * rest;
+    }
+}
+
+// A -= x y^T + y x^T on the upper triangle of A (m x m).
+[[gnu::target_clones("fma", "default")]] void symmetric_rank_2_update(int m, const double* x,
+                                                                      const double* y, double* a,
+                                                                      int lda) {
+    for (int j = 0; j < m; ++j) {
+        double* column = a + std::size_t(j) * lda;
+        const four_doubles f = {-y[j], -y[j], -y[j], -y[j]};
+        const four_doubles g = {-x[j], -x[j], -x[j], -x[j]};
+        int i = 0;
+        for (; i + 4 <= j + 1; i += 4)
+            store(column + i, load(column + i) + load(x + i) * f + load(y + i) * g);
+        for (; i <= j; ++i) column[i] -= x[i] * y[j] + y[i] * x[j];
+    }
+}
+#pragma GCC diagnostic pop
+
+constexpr int reduction_block = 32;
+
+// dlatrd for the upper triangle: the last nb columns of the leading n x n part of a reduced, w
+// (ldw x nb) the matrix for the update of the rest.
+void reduce_panel(const lapack_calls& calls, int n, int nb, double* a, int lda, double* e,
+                  double* tau, double* w, int ldw) {
+    const double one = 1;
+    const double minus_one = -1;
+    const double zero = 0;
+    const int step = 1;
+    const auto A = [a, lda](int i, int j) { return a + std::size_t(j - 1) * lda + (i - 1); };
+    const auto W = [w, ldw](int i, int j) { return w + std::size_t(j - 1) * ldw + (i - 1); };
+    for (int i = n; i >= n - nb + 1; --i) {
+        const int iw = i - n + nb;
+        int rest = n - i;
+        if (i < n) {
+            calls.dgemv("N", &i, &rest, &minus_one, A(1, i + 1), &lda, W(i, iw + 1), &ldw, &one,
+                        A(1, i), &step, 1);
+            calls.dgemv("N", &i, &rest, &minus_one, W(1, iw + 1), &ldw, A(i, i + 1), &lda, &one,
+                        A(1, i), &step, 1);
+        }
+        if (i > 1) {
+            int above = i - 1;
+            calls.dlarfg(&above, A(i - 1, i), A(1, i), &step, &tau[i - 2]);
+            e[i - 2] = *A(i - 1, i);
+            *A(i - 1, i) = 1;
+            symmetric_product(above, 1, a, lda, A(1, i), W(1, iw));
+            if (i < n) {
+                calls.dgemv("T", &above, &rest, &one, W(1, iw + 1), &ldw, A(1, i), &step, &zero,
+                            W(i + 1, iw), &step, 1);
+                calls.dgemv("N", &above, &rest, &minus_one, A(1, i + 1), &lda, W(i + 1, iw), &step,
+                            &one, W(1, iw), &step, 1);
+                calls.dgemv("T", &above, &rest, &one, A(1, i + 1), &lda, A(1, i), &step, &zero,
+                            W(i + 1, iw), &step, 1);
+                calls.dgemv("N", &above, &rest, &minus_one, W(1, iw + 1), &ldw, W(i + 1, iw), &step,
+                            &one, W(1, iw), &step, 1);
+            }
+            double* wi = W(1, iw);
+            const double* v = A(1, i);
+            const double t = tau[i - 2];
+            double product = 0;
+            for (int k = 0; k < above; ++k) {
+                wi[k] *= t;
+                product += wi[k] * v[k];
+            }
+            const double alpha = -0.5 * t * product;
+            for (int k = 0; k < above; ++k) wi[k] += alpha * v[k];
+        }
+    }
+}
+
+// dsytd2 for the upper triangle of the leading n x n part; work holds n.
+void reduce_unblocked(const lapack_calls& calls, int n, double* a, int lda, double* d, double* e,
+                      double* tau, double* work) {
+    const int step = 1;
+    const auto A = [a, lda](int i, int j) { return a + std::size_t(j - 1) * lda + (i - 1); };
+    for (int i = n - 1; i >= 1; --i) {
+        double t = 0;
+        calls.dlarfg(&i, A(i, i + 1), A(1, i + 1), &step, &t);
+        e[i - 1] = *A(i, i + 1);
+        if (t != 0) {
+            *A(i, i + 1) = 1;
+            const double* v = A(1, i + 1);
+            symmetric_product(i, t, a, lda, v, work);
+            double product = 0;
+            for (int k = 0; k < i; ++k) product += work[k] * v[k];
+            const double alpha = -0.5 * t * product;
+            for (int k = 0; k < i; ++k) work[k] += alpha * v[k];
+            symmetric_rank_2_update(i, v, work, a, lda);
+            *A(i, i + 1) = e[i - 1];
+        }
+        d[i] = *A(i + 1, i + 1);
+        tau[i - 1] = t;
+    }
+    d[0] = *A(1, 1);
+}
+
+// dsytrd ("U") on the n x n a: d, e, tau and the reflectors as it leaves them; work holds
+// n x reduction_block.
+void reduce_to_tridiagonal(const lapack_calls& calls, int n, double* a, double* d, double* e,
+                           double* tau, double* work) {
+    const int nb = reduction_block;
+    const int lda = n;
+    int kk = n;
+    if (n > nb) {
+        kk = n - ((n - nb + nb - 1) / nb) * nb;
+        const double one = 1;
+        const double minus_one = -1;
+        for (int i = n - nb + 1; i >= kk + 1; i -= nb) {
+            reduce_panel(calls, i + nb - 1, nb, a, lda, e, tau, work, n);
+            int above = i - 1;
+            calls.dsyr2k("U", "N", &above, &nb, &minus_one, a + std::size_t(i - 1) * lda, &lda,
+                         work, &lda, &one, a, &lda, 1, 1);
+            for (int j = i; j <= i + nb - 1; ++j) {
+                a[std::size_t(j - 1) * lda + (j - 2)] = e[j - 2];
+                d[j - 1] = a[std::size_t(j - 1) * lda + (j - 1)];
+            }
+        }
+    }
+    reduce_unblocked(calls, kk, a, lda, d, e, tau, work);
+}
+
 // dsytrd's T of A, the explicit Q of its reflectors in work.vectors (dorgtr), and T's values in
 // work.values, ascending (dsterf); up to order 40 Householder's and QL's in the engine. False
 // where a call is missing or fails.
@@ -665,25 +879,22 @@ bool tridiagonal_reduction(spectrum_workspace& work, int n) {
         return ql_method<false>(work, n, work.values.data(), work.off_square.data());
     }
     const lapack_calls& calls = lapack();
-    if (!calls.dsytrd || !calls.dorgtr || !calls.dsterf || !calls.dsyrk) return false;
+    if (!calls.dorgtr || !calls.dsterf || !calls.dsyrk || !calls.dgemv || !calls.dlarfg ||
+        !calls.dsyr2k)
+        return false;
     work.vectors = work.a;
     work.diagonal.resize(std::size_t(n));
     work.off.resize(std::size_t(n));
     work.tau.resize(std::size_t(n));
     int info = 0;
     int lwork = -1;
-    double reduce_size = 0;
     double form_size = 0;
-    calls.dsytrd("U", &n, work.vectors.data(), &n, work.diagonal.data(), work.off.data(),
-                 work.tau.data(), &reduce_size, &lwork, &info, 1);
-    if (info != 0) return false;
     calls.dorgtr("U", &n, work.vectors.data(), &n, work.tau.data(), &form_size, &lwork, &info, 1);
     if (info != 0) return false;
-    lwork = int(std::max(reduce_size, form_size));
-    work.work.resize(std::size_t(std::max(1, lwork)));
-    calls.dsytrd("U", &n, work.vectors.data(), &n, work.diagonal.data(), work.off.data(),
-                 work.tau.data(), work.work.data(), &lwork, &info, 1);
-    if (info != 0) return false;
+    lwork = std::max(int(form_size), n * reduction_block);
+    work.work.resize(std::size_t(lwork));
+    reduce_to_tridiagonal(calls, n, work.vectors.data(), work.diagonal.data(), work.off.data(),
+                          work.tau.data(), work.work.data());
     calls.dorgtr("U", &n, work.vectors.data(), &n, work.tau.data(), work.work.data(), &lwork, &info,
                  1);
     if (info != 0) return false;
