@@ -670,6 +670,13 @@ constexpr double largest_coupling = 0x1p200;
 // and rank-2 updates (dsymv, dsyr2) done here: OpenBLAS's take a lock at every call, on which
 // the workers' spectra waited a fifth of their time. The rest is LAPACK's and BLAS's own, and the
 // reflectors are stored as dsytrd stores them, for dorgtr.
+// On x86 a second copy of each kernel uses FMA, chosen at run time where the CPU has it.
+#if defined(__x86_64__) || defined(__i386__)
+#define KAVREL_WITH_FMA_WHERE_THERE [[gnu::target_clones("fma", "default")]]
+#else
+#define KAVREL_WITH_FMA_WHERE_THERE
+#endif
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 using four_doubles = double __attribute__((vector_size(32)));
@@ -686,9 +693,8 @@ using four_doubles = double __attribute__((vector_size(32)));
 
 // y = alpha A x for the symmetric A (m x m) of which the upper triangle is read, column-major
 // with leading dimension lda. Four columns at a time, so that y passes through once for them.
-[[gnu::target_clones("fma", "default")]] void symmetric_product(int m, double alpha,
-                                                                const double* a, int lda,
-                                                                const double* x, double* y) {
+KAVREL_WITH_FMA_WHERE_THERE void symmetric_product(int m, double alpha, const double* a, int lda,
+                                                   const double* x, double* y) {
     for (int i = 0; i < m; ++i) y[i] = 0;
     int j = 0;
     for (; j + 4 <= m; j += 4) {
@@ -749,9 +755,8 @@ using four_doubles = double __attribute__((vector_size(32)));
 }
 
 // A -= x y^T + y x^T on the upper triangle of A (m x m).
-[[gnu::target_clones("fma", "default")]] void symmetric_rank_2_update(int m, const double* x,
-                                                                      const double* y, double* a,
-                                                                      int lda) {
+KAVREL_WITH_FMA_WHERE_THERE void symmetric_rank_2_update(int m, const double* x, const double* y,
+                                                         double* a, int lda) {
     for (int j = 0; j < m; ++j) {
         double* column = a + std::size_t(j) * lda;
         const four_doubles f = {-y[j], -y[j], -y[j], -y[j]};
