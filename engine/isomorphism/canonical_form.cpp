@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -193,10 +194,11 @@ void run_to_the_end(Labelling labelling) {
     }
 }
 
-// Above the dense orders, up to this one, a graph whose colour refinement is discrete goes to
-// dense nauty, which then labels it at the first leaf of its search: 3 to 6 times faster than
-// Traces at edge probability 1/2, and still faster at 0.1. Past it Traces keeps the graphs, on
-// a thread of its own, where a stop need not wait for a labelling of many milliseconds.
+// Above the dense orders, up to this one, a graph whose colour refinement is discrete is
+// labelled by the order of its colours, which nauty would reach at the first leaf of its search:
+// many times faster than Traces at edge probability 1/2, and still faster at 0.1. Past it Traces
+// keeps the graphs, on a thread of its own, where a stop need not wait for a labelling of many
+// milliseconds.
 constexpr int largest_refined_order = 1000;
 
 // Rounds of refinement at most: random graphs that become discrete at all do so within a few.
@@ -261,18 +263,47 @@ bool refines_to_discrete(const isomorphism_graph& g, labelling_workspace& w) {
     return count == n;
 }
 
-// Whether the graph goes to dense nauty rather than Traces; decided by invariants alone, so
-// isomorphic graphs always take the same labeller.
-bool takes_dense_nauty(const isomorphism_graph& g) {
+// The graph's labeller, decided by invariants alone, so that isomorphic graphs always take the
+// same one. A graph labelled by its colours leaves them in the thread's workspace.
+certificate::labeller labeller_of(const isomorphism_graph& g) {
+    using labeller = certificate::labeller;
     const int n = g.order();
-    if (n <= largest_dense_order) return true;
-    if (n > largest_refined_order) return false;
+    if (n <= largest_dense_order) return labeller::dense_nauty;
+    if (n > largest_refined_order) return labeller::traces;
     std::size_t ends = 0;  // twice the edges, and the loops
     for (const std::vector<int>& list : g.neighbours) ends += list.size();
     // Below an average degree of about the root of the order Traces is the faster, even where
     // the refinement is discrete.
-    if (ends * ends < std::size_t(n) * std::size_t(n) * std::size_t(n)) return false;
-    return refines_to_discrete(g, thread_scratch<labelling_workspace>());
+    if (ends * ends < std::size_t(n) * std::size_t(n) * std::size_t(n)) return labeller::traces;
+    return refines_to_discrete(g, thread_scratch<labelling_workspace>()) ? labeller::colour_order
+                                                                         : labeller::traces;
+}
+
+// A graph whose refinement is discrete with its vertices in the order of their colours, rows of
+// bits with each row's loop: the colours are invariants and all differ, so the order is
+// canonical without a search.
+void colour_order_form(const isomorphism_graph& graph, std::vector<std::uint64_t>& words) {
+    labelling_workspace& w = thread_scratch<labelling_workspace>();
+    const int n = graph.order();
+    std::vector<int>& order = w.lab;
+    order.resize(std::size_t(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&w](int a, int b) { return w.colours[std::size_t(a)] < w.colours[std::size_t(b)]; });
+    std::vector<int>& position = w.orbits;
+    position.resize(std::size_t(n));
+    for (int k = 0; k < n; ++k) position[std::size_t(order[std::size_t(k)])] = k;
+    const std::size_t row_words = (std::size_t(n) + 63) / 64;
+    const std::size_t from = words.size();
+    words.resize(from + row_words * std::size_t(n), 0);
+    for (int k = 0; k < n; ++k) {
+        if (k % rows_between_polls == 0) poll_stop();
+        std::uint64_t* row = words.data() + from + std::size_t(k) * row_words;
+        for (const int u : graph.neighbours[std::size_t(order[std::size_t(k)])]) {
+            const int p = position[std::size_t(u)];
+            row[std::size_t(p) / 64] |= std::uint64_t(1) << (p % 64);
+        }
+    }
 }
 
 // Dense rows, m words each: the canonical rows are the certificate.
@@ -382,13 +413,14 @@ void canonical_certificate(const isomorphism_graph& graph, certificate& result) 
     // never meet.
     words.push_back(std::uint64_t(n));
     try {
-        const bool dense = takes_dense_nauty(graph);
-        words.push_back(std::uint64_t(dense ? certificate::labeller::dense_nauty
-                                            : certificate::labeller::traces));
+        const certificate::labeller labeller = labeller_of(graph);
+        words.push_back(std::uint64_t(labeller));
         if (n == 0)
             words.push_back(0);
-        else if (dense)
+        else if (labeller == certificate::labeller::dense_nauty)
             dense_form(graph, words);
+        else if (labeller == certificate::labeller::colour_order)
+            colour_order_form(graph, words);
         else
             sparse_form(graph, words);
     } catch (const std::bad_alloc&) {

@@ -9,15 +9,16 @@
 
 #include "isomorphism/isomorphism_graph.h"
 
-// The canonical form of a graph: its order, the labeller that made it, its number of loops and
-// the adjacency rows of its canonically relabelled loop-free part. Loops count as a vertex colour,
-// so two records have equal certificates exactly when a bijection carries edges onto edges and
+// The canonical form of a graph: its order, the labeller that made it, and the adjacency rows of
+// the graph canonically relabelled (from nauty or Traces: the number of loops, then the loop-free
+// part; from the colours' order: the rows with their loops). Loops count as a vertex colour, so
+// two records have equal certificates exactly when a bijection carries edges onto edges and
 // loops onto loops, the same relation the isomorphism search decides.
 class certificate {
   public:
-    // Which labelling made the certificate: a word of its own, so that the forms of the two
-    // never meet by chance.
-    enum class labeller : std::uint64_t { dense_nauty = 1, traces = 2 };
+    // Which labelling made the certificate: a word of its own, so that the forms of different
+    // labellers never meet by chance.
+    enum class labeller : std::uint64_t { dense_nauty = 1, traces = 2, colour_order = 3 };
 
     certificate() = default;
 

@@ -19,7 +19,9 @@
 // Failures name the labeller rather than print its bytes; found by argument lookup, so outside
 // the anonymous namespace.
 void PrintTo(certificate::labeller l, std::ostream* out) {
-    *out << (l == certificate::labeller::dense_nauty ? "dense nauty" : "Traces");
+    *out << (l == certificate::labeller::dense_nauty    ? "dense nauty"
+             : l == certificate::labeller::colour_order ? "colour order"
+                                                        : "Traces");
 }
 
 namespace {
@@ -186,20 +188,21 @@ TEST(CanonicalCertificate, SameOnEveryThread) {
     std::mt19937 rng(99);
     std::vector<isomorphism_graph> graphs;
     for (int k = 0; k < 400; ++k) {
-        // Both labellings: dense rows up to order 128 and for dense graphs beyond, neighbour
-        // lists for sparse ones beyond.
+        // Every labelling: dense rows up to order 128, the colours' order for dense graphs
+        // beyond, neighbour lists for sparse ones beyond.
         const int n = 1 + int(rng() % (k % 4 ? 90 : 260));
         graphs.push_back(
             iso_test::make_graph(k, iso_test::random_graph(n, k % 8 ? 500 : 30, rng, 100)));
     }
     std::vector<certificate> alone;
-    int by_traces = 0;
+    int by[4] = {0, 0, 0, 0};
     for (const isomorphism_graph& g : graphs) {
         alone.push_back(canonical_certificate(g));
-        by_traces += alone.back().labelled_by() == certificate::labeller::traces;
+        ++by[int(alone.back().labelled_by())];
     }
-    EXPECT_GT(by_traces, 0);
-    EXPECT_LT(by_traces, int(graphs.size()));
+    EXPECT_GT(by[int(certificate::labeller::dense_nauty)], 0);
+    EXPECT_GT(by[int(certificate::labeller::traces)], 0);
+    EXPECT_GT(by[int(certificate::labeller::colour_order)], 0);
     constexpr int threads = 8;
     std::vector<std::vector<certificate>> found(threads);
     std::vector<std::thread> workers;
@@ -298,6 +301,12 @@ matrix with_twins(matrix m) {
     return m;
 }
 
+// Vertex v given a loop.
+matrix with_loop(matrix m, int v) {
+    m[std::size_t(v)][std::size_t(v)] = 1;
+    return m;
+}
+
 matrix switched(matrix m, unsigned seed, int first = 0) {
     std::mt19937 rng(seed);
     two_switch(m, 100000, rng, first);
@@ -321,17 +330,18 @@ TEST(CanonicalCertificate, LabellerChosenByAnInvariant) {
     const matrix dense_150 = random_of(150, 500, 150);
     const labeller_case cases[] = {
         {"order 129, dense random", random_of(129, 500, 129), switched(random_of(129, 500, 129), 1),
-         labeller::dense_nauty, labeller::dense_nauty},
-        {"order 150, dense random", dense_150, switched(dense_150, 2), labeller::dense_nauty,
-         labeller::dense_nauty},
+         labeller::colour_order, labeller::colour_order},
+        {"order 150, dense random", dense_150, switched(dense_150, 2), labeller::colour_order,
+         labeller::colour_order},
         {"order 150, dense random with loops", random_of(150, 500, 151, 300),
-         switched(random_of(150, 500, 151, 300), 3), labeller::dense_nauty, labeller::dense_nauty},
+         switched(random_of(150, 500, 151, 300), 3), labeller::colour_order,
+         labeller::colour_order},
         {"order 300, dense random", random_of(300, 500, 300), switched(random_of(300, 500, 300), 4),
-         labeller::dense_nauty, labeller::dense_nauty},
+         labeller::colour_order, labeller::colour_order},
         {"order 300, edge probability 0.1", random_of(300, 100, 301),
-         switched(random_of(300, 100, 301), 5), labeller::dense_nauty, labeller::dense_nauty},
+         switched(random_of(300, 100, 301), 5), labeller::colour_order, labeller::colour_order},
         {"order 1000, the largest refined", random_of(1000, 500, 1000),
-         switched(random_of(1000, 500, 1000), 6), labeller::dense_nauty, labeller::dense_nauty},
+         switched(random_of(1000, 500, 1000), 6), labeller::colour_order, labeller::colour_order},
         {"order 1001, past the refined orders", random_of(1001, 500, 1001),
          switched(random_of(1001, 500, 1001), 7), labeller::traces, labeller::traces},
         {"order 150, sparse random", random_of(150, 30, 152), switched(random_of(150, 30, 152), 8),
@@ -343,7 +353,9 @@ TEST(CanonicalCertificate, LabellerChosenByAnInvariant) {
         {"order 300, discrete but for a pair of twins", with_twins(random_of(300, 500, 303)),
          switched(with_twins(random_of(300, 500, 303)), 11, 2), labeller::traces, labeller::traces},
         {"order 150, twins against none", with_twins(dense_150), dense_150, labeller::traces,
-         labeller::dense_nauty},
+         labeller::colour_order},
+        {"order 150, a loop on one vertex against one on another", with_loop(dense_150, 5),
+         with_loop(dense_150, 6), labeller::colour_order, labeller::colour_order},
         {"order 150, disjoint triangles against a cycle", triangles(150), iso_test::cycle(150),
          labeller::traces, labeller::traces},
         {"order 150, complements of those", complement(triangles(150)),
@@ -388,7 +400,8 @@ TEST(CanonicalCertificate, StopAtEveryPoll) {
     std::mt19937 rng(77);
     const stop_case cases[] = {
         {"order 40, dense nauty", iso_test::random_graph(40, 500, rng), 2},
-        {"order 300, refined, then dense nauty", iso_test::random_graph(300, 500, rng), 3},
+        {"order 300, refined, then in the colours' order", iso_test::random_graph(300, 500, rng),
+         3},
         {"order 300, refined, then Traces", with_twins(iso_test::random_graph(300, 500, rng)), 6},
         {"order 300, sparse, Traces", iso_test::random_graph(300, 30, rng), 6},
     };
