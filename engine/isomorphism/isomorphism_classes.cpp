@@ -153,9 +153,14 @@ void write_listing(progress_sink* window, const member_lists& members, std::ostr
 
 std::vector<std::string> spectrum_of(const isomorphism_graph& graph) {
     // The plain adjacency matrix: loops are not counted.
-    return spectrum_texts(graph.order(), [&graph](int i, int j) -> long double {
-        return i != j && graph.adjacency[std::size_t(i - 1)][j - 1] ? 1 : 0;
-    });
+    const int n = graph.order();
+    const matrix_rows rows = [&graph, n](int i, double* row) {
+        const std::uint32_t* words = graph.adjacency[std::size_t(i - 1)].words();
+        for (int j = 0; j < n; ++j)
+            row[j] = words[j / bit_row::word_bits] >> (j % bit_row::word_bits) & 1u ? 1 : 0;
+        row[i - 1] = 0;
+    };
+    return spectrum_texts(n, rows);
 }
 
 // Records of a larger order go from the graph to the stream on the writing thread, so that the

@@ -615,19 +615,57 @@ bool residual_block(const spectrum_workspace& work, int n, int row_from, int row
     return true;
 }
 
-// A's cells as doubles, or false where a cell is not covered.
-bool fill(int n, const matrix_cells& cell, std::vector<double>& a) {
-    a.resize(std::size_t(n) * n);
-    for (int i = 1; i <= n; ++i) {
-        if (i % rows_between_polls == 0) poll_stop();
-        for (int j = i; j <= n; ++j) {
-            const long double x = cell(i, j);
-            if (!(std::fabs(x) <= 0x1p20L) || x != std::floor(x)) return false;
-            a[std::size_t(j - 1) * n + (i - 1)] = double(x);
-            a[std::size_t(i - 1) * n + (j - 1)] = double(x);
+// A matrix the spectra are asked for: cell by cell, or row by row where the caller has rows.
+struct matrix_source {
+    const matrix_cells* cells = nullptr;
+    const matrix_rows* rows = nullptr;
+
+    // Cell (i, j), 1 <= i <= j <= n, for the Jacobi routine, with row the caller's row buffer.
+    template <class F>
+    void for_each_upper_cell(int n, std::vector<double>& row, F f) const {
+        for (int i = 1; i <= n; ++i) {
+            if (i % rows_between_polls == 0) poll_stop();
+            if (rows) {
+                row.resize(std::size_t(n));
+                (*rows)(i, row.data());
+            }
+            for (int j = i; j <= n; ++j) f(i, j, rows ? row[std::size_t(j - 1)] : (*cells)(i, j));
         }
     }
-    return true;
+};
+
+// A's cells as doubles, or false where a cell is not covered. Rows are taken as they come and
+// then checked: the Jacobi routine reads the upper triangle alone.
+bool fill(int n, const matrix_source& source, std::vector<double>& a) {
+    a.resize(std::size_t(n) * n);
+    if (!source.rows) {
+        const matrix_cells& cell = *source.cells;
+        for (int i = 1; i <= n; ++i) {
+            if (i % rows_between_polls == 0) poll_stop();
+            for (int j = i; j <= n; ++j) {
+                const long double x = cell(i, j);
+                if (!(std::fabs(x) <= 0x1p20L) || x != std::floor(x)) return false;
+                a[std::size_t(j - 1) * n + (i - 1)] = double(x);
+                a[std::size_t(i - 1) * n + (j - 1)] = double(x);
+            }
+        }
+        return true;
+    }
+    // Row i as column i, which symmetry makes the same.
+    for (int i = 1; i <= n; ++i) {
+        if (i % rows_between_polls == 0) poll_stop();
+        (*source.rows)(i, a.data() + std::size_t(i - 1) * n);
+    }
+    bool covered = true;
+    for (int i = 0; i < n; ++i) {
+        if (i % rows_between_polls == 0) poll_stop();
+        for (int j = i; j < n; ++j) {
+            const double x = a[std::size_t(j) * n + i];
+            covered = covered && std::fabs(x) <= 0x1p20 && x == std::floor(x) &&
+                      x == a[std::size_t(i) * n + j];
+        }
+    }
+    return covered;
 }
 
 std::string text_of(long double x) {
@@ -1193,7 +1231,7 @@ bool tridiagonal_bounds(spectrum_workspace& work, int n, long double row_sum_bou
 
 // The decomposition's vectors and the bound they give on |mu_j - lambda_j|, in work.own_bound
 // (the widest in widest); false where the decomposition fails or the bound does not hold.
-bool vector_bounds(int n, const matrix_cells& cell, spectrum_workspace& work,
+bool vector_bounds(int n, const matrix_source& cell, spectrum_workspace& work,
                    long double row_sum_bound, int split_bits, long double& widest) {
     poll_stop();
     if (n <= largest_small_order) {
@@ -1462,7 +1500,7 @@ bool texts_within(int n, const spectrum_workspace& work, const std::vector<long 
     return certain;
 }
 
-bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
+bool certain_texts(int n, const matrix_source& cell, spectrum_workspace& work,
                    std::vector<std::string>& texts, spectrum_bounds* bounds) {
     texts.clear();
     if (bounds) bounds->settled_by = settling_bound::none;
@@ -1516,7 +1554,7 @@ bool certain_texts(int n, const matrix_cells& cell, spectrum_workspace& work,
     return certain;
 }
 
-bool certain_texts_here(int n, const matrix_cells& cell, std::vector<std::string>& texts,
+bool certain_texts_here(int n, const matrix_source& cell, std::vector<std::string>& texts,
                         spectrum_bounds* bounds) {
     if (n <= largest_kept_order)
         return certain_texts(n, cell, thread_scratch<spectrum_workspace>(), texts, bounds);
@@ -1536,32 +1574,16 @@ std::vector<std::string> texts_of(const std::vector<long double>& values) {
     return texts;
 }
 
-}  // namespace
-
-bool certain_spectrum_texts(const real_matrix& m, std::vector<std::string>& texts,
-                            spectrum_bounds* bounds) {
-    return certain_texts_here(m.order(), cells_of(m), texts, bounds);
-}
-
-std::vector<std::string> spectrum_texts(const real_matrix& m) {
+// The texts of the source's matrix, which is only built where the Jacobi routine must run.
+std::vector<std::string> texts_of_source(int n, const matrix_source& source) {
     std::vector<std::string> texts;
-    const int n = m.order();
-    if (n >= smallest_bounded_order && certain_texts_here(n, cells_of(m), texts, nullptr))
-        return texts;
-    if (n >= 2) fallbacks.fetch_add(1, std::memory_order_relaxed);
-    return texts_of(m.eigenvalues());
-}
-
-std::vector<std::string> spectrum_texts(int n, const matrix_cells& cell) {
-    std::vector<std::string> texts;
-    if (n >= smallest_bounded_order && certain_texts_here(n, cell, texts, nullptr)) return texts;
+    if (n >= smallest_bounded_order && certain_texts_here(n, source, texts, nullptr)) return texts;
     if (n >= 2) fallbacks.fetch_add(1, std::memory_order_relaxed);
     real_matrix matrix = real_matrix::zeros_until_stopped(n);
     try {
-        for (int i = 1; i <= n; ++i) {
-            if (i % rows_between_polls == 0) poll_stop();
-            for (int j = i; j <= n; ++j) matrix.element(i, j) = cell(i, j);
-        }
+        std::vector<double> row;
+        source.for_each_upper_cell(
+            n, row, [&matrix](int i, int j, long double x) { matrix.element(i, j) = x; });
         texts = texts_of(matrix.eigenvalues());
     } catch (...) {
         // Giving back the cells of a large order takes longer than a stop may.
@@ -1569,6 +1591,33 @@ std::vector<std::string> spectrum_texts(int n, const matrix_cells& cell) {
         throw;
     }
     return texts;
+}
+
+}  // namespace
+
+bool certain_spectrum_texts(const real_matrix& m, std::vector<std::string>& texts,
+                            spectrum_bounds* bounds) {
+    const matrix_cells cells = cells_of(m);
+    return certain_texts_here(m.order(), matrix_source{&cells, nullptr}, texts, bounds);
+}
+
+std::vector<std::string> spectrum_texts(const real_matrix& m) {
+    std::vector<std::string> texts;
+    const int n = m.order();
+    const matrix_cells cells = cells_of(m);
+    if (n >= smallest_bounded_order &&
+        certain_texts_here(n, matrix_source{&cells, nullptr}, texts, nullptr))
+        return texts;
+    if (n >= 2) fallbacks.fetch_add(1, std::memory_order_relaxed);
+    return texts_of(m.eigenvalues());
+}
+
+std::vector<std::string> spectrum_texts(int n, const matrix_cells& cell) {
+    return texts_of_source(n, matrix_source{&cell, nullptr});
+}
+
+std::vector<std::string> spectrum_texts(int n, const matrix_rows& rows) {
+    return texts_of_source(n, matrix_source{nullptr, &rows});
 }
 
 std::size_t spectrum_fallbacks() {

@@ -28,6 +28,13 @@ using matrix_cells = std::function<long double(int i, int j)>;
 // run: at order 5,000 its long doubles are 400 MB.
 std::vector<std::string> spectrum_texts(int n, const matrix_cells& cell);
 
+// Row i (1 <= i <= n) of a symmetric matrix of doubles, its cell (i, j) in row[j - 1]: one call a
+// row where a call a cell would cost as much as a small spectrum's reduction.
+using matrix_rows = std::function<void(int i, double* row)>;
+
+// The same for the matrix of these rows.
+std::vector<std::string> spectrum_texts(int n, const matrix_rows& rows);
+
 // Which bound settled a spectrum's texts: up to order 256 that of a tridiagonal matrix similar to
 // the spectrum's (dsytrd's, or up to order 40 Householder's), with the reduction's products in
 // double or, where those leave a text open, split for the accuracy of long double; above, or
