@@ -705,9 +705,9 @@ constexpr double smallest_coupling = 0x1p-200;
 constexpr double largest_coupling = 0x1p200;
 
 // dsytrd's blocked reduction of the upper triangle, step for step, with the symmetric products
-// and rank-2 updates (dsymv, dsyr2) done here: OpenBLAS's take a lock at every call, on which
-// the workers' spectra waited a fifth of their time. The rest is LAPACK's and BLAS's own, and the
-// reflectors are stored as dsytrd stores them, for dorgtr.
+// and rank-2 updates (dsymv, dsyr2) done here: OpenBLAS's take a lock at every call, which
+// workers computing spectra side by side would wait on. The rest is LAPACK's and BLAS's own,
+// and the reflectors are stored as dsytrd stores them, for dorgtr.
 // On x86 a second copy of each kernel uses FMA, chosen at run time where the CPU has it.
 #if defined(__x86_64__) || defined(__i386__)
 #define KAVREL_WITH_FMA_WHERE_THERE [[gnu::target_clones("fma", "default")]]
