@@ -59,6 +59,10 @@ class text_span {
     int next() { return p_ < end_ ? (unsigned char)*p_++ : end_of_text; }
     // Text in memory is short enough to read between the caller's polls.
     void poll() const {}
+    // The text not yet read, for a reader that takes many characters at once.
+    const char* here() const { return p_; }
+    const char* end() const { return end_; }
+    void move_to(const char* p) { p_ = p; }
 
   private:
     const char* p_;

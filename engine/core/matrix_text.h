@@ -5,10 +5,16 @@
 // next non-white character, each left of the diagonal equal to its mirror. Every reader of the
 // format goes through these steps, whatever its source and however it keeps the rows.
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "core/lexing.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // What a later row may hold.
 enum class matrix_entries {
@@ -55,14 +61,85 @@ int read_first_row(Text& text, std::vector<std::uint32_t>& words) {
     return n;
 }
 
+// The bits of 8 entries "c " from 16 characters at p, in bit k for entry k, or -1 where the
+// characters are laid out otherwise: each entry "0" or "1", each followed by a blank or a line
+// feed.
+inline int plain_entries(const char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i low_bit_of_entries = _mm_set1_epi16(0x0001);
+    const __m128i digits = _mm_cmpeq_epi8(_mm_or_si128(v, low_bit_of_entries), _mm_set1_epi8('1'));
+    const __m128i breaks =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    const unsigned laid_out = (unsigned(_mm_movemask_epi8(digits)) & 0x5555u) |
+                              (unsigned(_mm_movemask_epi8(breaks)) & 0xAAAAu);
+    if (laid_out != 0xFFFFu) return -1;
+    unsigned ones = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('1')))) & 0x5555u;
+    ones = (ones | ones >> 1) & 0x3333u;
+    ones = (ones | ones >> 2) & 0x0F0Fu;
+    ones = (ones | ones >> 4) & 0x00FFu;
+    return int(ones);
+#else
+    int ones = 0;
+    for (int k = 0; k < 8; ++k) {
+        const char c = p[2 * k];
+        const char b = p[2 * k + 1];
+        if ((c != '0' && c != '1') || (b != ' ' && b != '\n')) return -1;
+        ones |= int(c == '1') << k;
+    }
+    return ones;
+#endif
+}
+
+// Row i (from 0) of a text in memory whose entries are laid out as the program writes them,
+// each "0" or "1" followed by a blank (or a line feed), after any white space: taken 16
+// characters at a time, with what reading entry by entry gives. Nothing is taken where the row
+// is laid out otherwise or breaks a rule; reading entry by entry then meets it as it is. bits
+// holds n.
+template <matrix_entries entries, class Rows>
+bool read_plain_row(text_span& text, int n, int i, Rows& rows, std::vector<unsigned char>& bits) {
+    const char* p = text.here();
+    const char* const end = text.end();
+    while (p < end && is_white((unsigned char)*p)) ++p;
+    if (end - p < 2 * std::ptrdiff_t(n)) return false;
+    bits.resize(std::size_t(n));
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const int ones = plain_entries(p + 2 * j);
+        if (ones < 0) return false;
+        for (int k = 0; k < 8; ++k) bits[std::size_t(j + k)] = (ones >> k) & 1;
+    }
+    for (; j < n; ++j) {
+        const char c = p[2 * j];
+        const char b = p[2 * j + 1];
+        if ((c != '0' && c != '1') || (b != ' ' && b != '\n')) return false;
+        bits[std::size_t(j)] = c == '1';
+    }
+    if (entries == matrix_entries::zero_or_one && bits[std::size_t(i)]) return false;
+    for (int k = 0; k < i; ++k)
+        if (bool(bits[std::size_t(k)]) != rows.entry(k, i)) return false;
+    for (int k = 0; k < n; ++k)
+        if (bits[std::size_t(k)]) rows.set(k);
+    text.move_to(p + 2 * std::ptrdiff_t(n));
+    return true;
+}
+
 // Rows 2 to n. Rows keeps them: begin_row(i) before row i (from 0), set(j) for each 1 in it,
 // end_row(i) after it, and entry(j, i) gives an entry of a row already read, for the mirror.
 // A row is begun only when its text is reached, so memory follows the text read.
 template <matrix_entries entries, class Text, class Rows>
 void read_later_rows(Text& text, int n, Rows& rows) {
+    // The entries of a row taken at once, kept by the thread for its next records.
+    static thread_local std::vector<unsigned char> bits;
     for (int i = 1; i < n; ++i) {
         poll_stop();
         rows.begin_row(i);
+        if constexpr (std::is_same_v<Text, text_span>) {
+            if (read_plain_row<entries>(text, n, i, rows, bits)) {
+                rows.end_row(i);
+                continue;
+            }
+        }
         for (int j = 0; j < n; ++j) {
             text.poll();
             const int c = next_non_white(text);

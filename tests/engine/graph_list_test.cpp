@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <locale>
@@ -159,6 +160,60 @@ TEST_P(GraphList, RandomListsInRandomLayouts) {
         const std::string text = random_list(1 + int(rng() % 60), rng);
         ASSERT_EQ(read_text_plainly(text).failure, no_failure);
         expect_same_for_every_block(text);
+    }
+}
+
+// Lists in the layout the program writes, each entry "0 " or "1 " and a line end after each row,
+// which the block reader takes 16 characters at a time where it can: the same graphs and texts
+// as the plain reader, for rows of every length around 8 entries at a time, and for records in
+// that layout with a flaw at one place.
+TEST_P(GraphList, WrittenLayout) {
+    const auto written = [](int id, const matrix& m) {
+        std::string record = std::to_string(id) + "\n\n";
+        for (const std::vector<int>& row : m) {
+            for (const int x : row) record += x ? "1 " : "0 ";
+            record += '\n';
+        }
+        return record;
+    };
+    std::mt19937 rng(2026);
+    for (const int n : {2, 7, 8, 9, 15, 16, 17, 33, 64, 100}) {
+        SCOPED_TRACE("order " + std::to_string(n));
+        std::string list;
+        for (int k = 0; k < 4; ++k)
+            list += written(k + 1, iso_test::random_graph(n, 500, rng, k % 2 ? 200 : 0));
+        expect_same_for_every_block(list, {1, 64, 4096, default_list_block});
+    }
+    const matrix m = iso_test::random_graph(20, 500, rng);
+    const std::string good = written(5, m);
+    // The first entry of row 12, its place in the text.
+    std::size_t row_12 = good.find("\n\n") + 2;
+    for (int i = 0; i < 12; ++i) row_12 = good.find('\n', row_12) + 1;
+    const auto changed = [&good, row_12](std::size_t offset, const std::string& with) {
+        std::string record = good;
+        record.replace(row_12 + offset, with.size(), with);
+        return record;
+    };
+    const std::string below = m[12][3] ? "0" : "1";  // entry (12, 3) against its mirror
+    const struct {
+        const char* name;
+        std::string record;
+    } flawed[] = {
+        {"asymmetric entry", changed(6, below)},
+        {"x for a 0",
+         changed(2 * std::size_t(std::find(m[12].begin() + 13, m[12].end(), 0) - m[12].begin()),
+                 "x")},
+        {"x against a mirror 1", m[12][3] ? changed(6, "x") : changed(6, "1")},
+        {"line end for a blank", changed(11, "\n")},
+        {"two blanks", changed(1, "  ")},
+        {"entries run together", changed(1, "0")},
+        {"row cut short", good.substr(0, row_12 + 21)},
+    };
+    for (const auto& c : flawed) {
+        SCOPED_TRACE(c.name);
+        expect_same_for_every_block(c.record, {1, 64, 4096, default_list_block});
+        expect_same_for_every_block(written(1, m) + c.record + written(9, m),
+                                    {1, 64, 4096, default_list_block});
     }
 }
 
