@@ -61,6 +61,13 @@ int read_first_row(Text& text, std::vector<std::uint32_t>& words) {
     return n;
 }
 
+// The entry "0 " or "1 " (or with a line feed for the blank) at p: 0 or 1, or -1 where the two
+// characters are laid out otherwise.
+inline int plain_entry(const char* p) {
+    if ((p[0] != '0' && p[0] != '1') || (p[1] != ' ' && p[1] != '\n')) return -1;
+    return p[0] == '1';
+}
+
 // The bits of 8 entries "c " from 16 characters at p, in bit k for entry k, or -1 where the
 // characters are laid out otherwise: each entry "0" or "1", each followed by a blank or a line
 // feed.
@@ -82,10 +89,9 @@ inline int plain_entries(const char* p) {
 #else
     int ones = 0;
     for (int k = 0; k < 8; ++k) {
-        const char c = p[2 * k];
-        const char b = p[2 * k + 1];
-        if ((c != '0' && c != '1') || (b != ' ' && b != '\n')) return -1;
-        ones |= int(c == '1') << k;
+        const int entry = plain_entry(p + 2 * k);
+        if (entry < 0) return -1;
+        ones |= entry << k;
     }
     return ones;
 #endif
@@ -110,10 +116,9 @@ bool read_plain_row(text_span& text, int n, int i, Rows& rows, std::vector<unsig
         for (int k = 0; k < 8; ++k) bits[std::size_t(j + k)] = (ones >> k) & 1;
     }
     for (; j < n; ++j) {
-        const char c = p[2 * j];
-        const char b = p[2 * j + 1];
-        if ((c != '0' && c != '1') || (b != ' ' && b != '\n')) return false;
-        bits[std::size_t(j)] = c == '1';
+        const int entry = plain_entry(p + 2 * j);
+        if (entry < 0) return false;
+        bits[std::size_t(j)] = (unsigned char)entry;
     }
     if (entries == matrix_entries::zero_or_one && bits[std::size_t(i)]) return false;
     for (int k = 0; k < i; ++k)

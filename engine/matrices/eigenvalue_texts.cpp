@@ -809,6 +809,15 @@ KAVREL_WITH_FMA_WHERE_THERE void symmetric_rank_2_update(int m, const double* x,
 
 constexpr int reduction_block = 32;
 
+// w = p - (tau / 2)(p^T v) v for p = tau A v in w: the vector whose rank-2 update with v applies
+// the reflector I - tau v v^T on both sides.
+void take_reflector_from_product(double* w, const double* v, int m, double tau) {
+    double product = 0;
+    for (int k = 0; k < m; ++k) product += w[k] * v[k];
+    const double alpha = -0.5 * tau * product;
+    for (int k = 0; k < m; ++k) w[k] += alpha * v[k];
+}
+
 // dlatrd for the upper triangle: the last nb columns of the leading n x n part of a reduced, w
 // (ldw x nb) the matrix for the update of the rest.
 void reduce_panel(const lapack_calls& calls, int n, int nb, double* a, int lda, double* e,
@@ -845,15 +854,8 @@ void reduce_panel(const lapack_calls& calls, int n, int nb, double* a, int lda, 
                             &one, W(1, iw), &step, 1);
             }
             double* wi = W(1, iw);
-            const double* v = A(1, i);
-            const double t = tau[i - 2];
-            double product = 0;
-            for (int k = 0; k < above; ++k) {
-                wi[k] *= t;
-                product += wi[k] * v[k];
-            }
-            const double alpha = -0.5 * t * product;
-            for (int k = 0; k < above; ++k) wi[k] += alpha * v[k];
+            for (int k = 0; k < above; ++k) wi[k] *= tau[i - 2];
+            take_reflector_from_product(wi, A(1, i), above, tau[i - 2]);
         }
     }
 }
@@ -871,10 +873,7 @@ void reduce_unblocked(const lapack_calls& calls, int n, double* a, int lda, doub
             *A(i, i + 1) = 1;
             const double* v = A(1, i + 1);
             symmetric_product(i, t, a, lda, v, work);
-            double product = 0;
-            for (int k = 0; k < i; ++k) product += work[k] * v[k];
-            const double alpha = -0.5 * t * product;
-            for (int k = 0; k < i; ++k) work[k] += alpha * v[k];
+            take_reflector_from_product(work, v, i, t);
             symmetric_rank_2_update(i, v, work, a, lda);
             *A(i, i + 1) = e[i - 1];
         }
