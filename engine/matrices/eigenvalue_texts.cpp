@@ -1212,26 +1212,22 @@ bool tridiagonal_values(spectrum_workspace& work, int n) {
     return true;
 }
 
-// The values' bounds with the reduction's, formed by products in double or split; the widest in
-// widest.
+// The values' bounds with the reduction's, formed by products in double or split.
 bool tridiagonal_bounds(spectrum_workspace& work, int n, long double row_sum_bound,
-                        double largest_cell, bool split, long double& widest) {
+                        double largest_cell, bool split) {
     long double reduction = 0;
     if (!reduction_bound(work, n, row_sum_bound, largest_cell, work.row_sum, split, reduction))
         return false;
     work.bound.resize(std::size_t(n));
-    widest = 0;
-    for (std::size_t j = 0; j < std::size_t(n); ++j) {
+    for (std::size_t j = 0; j < std::size_t(n); ++j)
         work.bound[j] = (work.own_bound[j] + reduction) * (1 + 0x1p-30L);
-        widest = std::max(widest, work.bound[j]);
-    }
     return true;
 }
 
 // The decomposition's vectors and the bound they give on |mu_j - lambda_j|, in work.own_bound
-// (the widest in widest); false where the decomposition fails or the bound does not hold.
+// false where the decomposition fails or the bound does not hold.
 bool vector_bounds(int n, const matrix_source& cell, spectrum_workspace& work,
-                   long double row_sum_bound, int split_bits, long double& widest) {
+                   long double row_sum_bound, int split_bits) {
     poll_stop();
     if (n <= largest_small_order) {
         if (!small_decomposition(work, n)) return false;
@@ -1374,10 +1370,7 @@ bool vector_bounds(int n, const matrix_source& cell, spectrum_workspace& work,
                                  (work.own_bound[j] + work.own_bound[j - 1]) * (1 + 0x1p-60L);
         }
     }
-    widest = 0;
-    if (apart) {
-        for (const long double own : work.own_bound) widest = std::max(widest, own);
-    } else {
+    if (!apart) {
         // E a block of columns at a time, so that the extra memory stays n x 64.
         const double one = 1;
         const double zero = 0;
@@ -1421,23 +1414,25 @@ bool vector_bounds(int n, const matrix_source& cell, spectrum_workspace& work,
         }
         const long double residual = std::sqrt(residual_square) * (1 + 0x1p-30L) + product_error +
                                      1.01L * 2 * v * largest_value * vectors_norm;
-        widest = eta * (largest_value + row_sum_bound) + std::sqrt(1 + eta) * residual;
+        const long double widest =
+            eta * (largest_value + row_sum_bound) + std::sqrt(1 + eta) * residual;
         if (!std::isfinite(widest)) return false;
         work.own_bound.assign(std::size_t(n), widest);
     }
     return true;
 }
 
-// The texts of work.values under the decomposition's bounds (work.own_bound, the widest
-// widest) and the Jacobi routine's (turned for its rotations, the rest for its last matrix).
+// The texts of work.values under the decomposition's bounds (bound, one a value) and the Jacobi
+// routine's (turned for its rotations, the rest for its last matrix).
 // hopeless, when given, tells whether a text left open would stay open under any narrower
 // bound of the decomposition's, the Jacobi routine's own part alone leaving it so.
 bool texts_within(int n, const spectrum_workspace& work, const std::vector<long double>& bound,
-                  long double widest, long double turned, std::vector<std::string>& texts,
-                  spectrum_bounds* bounds, bool* hopeless = nullptr) {
+                  long double turned, std::vector<std::string>& texts, spectrum_bounds* bounds,
+                  bool* hopeless = nullptr) {
     texts.clear();
     if (hopeless) *hopeless = false;
     const long double jacobi = turned + off_diagonal_part;
+    const long double widest = *std::max_element(bound.begin(), bound.end());
     const long double crude = (widest + jacobi) * (1 + 0x1p-30L);
 
     if (bounds) {
@@ -1532,12 +1527,11 @@ bool certain_texts(int n, const matrix_source& cell, spectrum_workspace& work,
     const long double turned = 10 * v * 1.01L * row_sum_bound * rotations +
                                81.2L * v * pairs * std::sqrt(first_sum) + 1e-300L;
 
-    long double widest = 0;
     if (n < smallest_order_apart && tridiagonal_values(work, n)) {
         for (const bool split : {false, true}) {
-            if (!tridiagonal_bounds(work, n, row_sum_bound, largest_cell, split, widest)) continue;
+            if (!tridiagonal_bounds(work, n, row_sum_bound, largest_cell, split)) continue;
             bool hopeless = false;
-            if (texts_within(n, work, work.bound, widest, turned, texts, bounds, &hopeless)) {
+            if (texts_within(n, work, work.bound, turned, texts, bounds, &hopeless)) {
                 if (bounds)
                     bounds->settled_by = split ? settling_bound::tridiagonal_split
                                                : settling_bound::tridiagonal_in_double;
@@ -1547,8 +1541,8 @@ bool certain_texts(int n, const matrix_source& cell, spectrum_workspace& work,
             if (hopeless) return false;
         }
     }
-    if (!vector_bounds(n, cell, work, row_sum_bound, split_bits, widest)) return false;
-    const bool certain = texts_within(n, work, work.own_bound, widest, turned, texts, bounds);
+    if (!vector_bounds(n, cell, work, row_sum_bound, split_bits)) return false;
+    const bool certain = texts_within(n, work, work.own_bound, turned, texts, bounds);
     if (bounds) bounds->settled_by = certain ? settling_bound::vectors : settling_bound::none;
     return certain;
 }
