@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <type_traits>
@@ -659,10 +660,12 @@ bool fill(int n, const matrix_source& source, std::vector<double>& a) {
     bool covered = true;
     for (int i = 0; i < n; ++i) {
         if (i % rows_between_polls == 0) poll_stop();
+        const double* row = a.data() + std::size_t(i) * n;
         for (int j = i; j < n; ++j) {
-            const double x = a[std::size_t(j) * n + i];
-            covered = covered && std::fabs(x) <= 0x1p20 && x == std::floor(x) &&
-                      x == a[std::size_t(i) * n + j];
+            const double x = row[j];
+            // Within 2^20 the conversion is exact, so it tells an integer without a call to floor.
+            covered = covered && std::fabs(x) <= 0x1p20 && x == double(std::int32_t(x)) &&
+                      x == a[std::size_t(j) * n + i];
         }
     }
     return covered;
@@ -1032,7 +1035,19 @@ bool reduction_bound(spectrum_workspace& work, int n, long double row_sum_bound,
             low_square += (long double)buffers.low[k] * buffers.low[k];
         }
     }
-    for (std::size_t k = 0; k < cells; ++k) whole_square += (long double)x[k] * x[k];
+    {
+        // ||X||_F^2 in double, four sums side by side: no term is below 0, so each rounding
+        // errs by at most u of the sum so far, and a square below the normal doubles by
+        // 2^-1074; the sum grows by gamma and those tiny terms to bound the exact one.
+        double part[4] = {0, 0, 0, 0};
+        std::size_t k = 0;
+        for (; k + 4 <= cells; k += 4)
+            for (int l = 0; l < 4; ++l) part[l] += x[k + std::size_t(l)] * x[k + std::size_t(l)];
+        for (; k < cells; ++k) part[0] += x[k] * x[k];
+        const long double terms = (long double)cells;
+        const long double sum = ((long double)part[0] + part[1]) + ((long double)part[2] + part[3]);
+        whole_square = sum * (1 + 2 * (terms + 2) * u) + terms * 0x1p-1074L;
+    }
     poll_stop();
     const lapack_calls& calls = lapack();
     const double one = 1;
@@ -1507,9 +1522,27 @@ bool certain_texts(int n, const matrix_source& cell, spectrum_workspace& work,
     long double first_sum = 0;      // S_0, exact for integers
     double largest_cell = 0;
     for (int i = 0; i < n; ++i) {
+        // Exact in double: integers of at most 2^20, n of them, and their squares, at most
+        // n 2^40 < 2^53 while n stays below 2^13; beyond, the sums are those of long double.
+        const double* cells = work.a.data() + std::size_t(i) * n;
+        if (n < 8192) {
+            double row = 0;
+            double squares = 0;
+            double largest = 0;
+            for (int j = 0; j < n; ++j) {
+                const double x = std::fabs(cells[j]);
+                row += x;
+                largest = std::max(largest, x);
+            }
+            for (int j = i + 1; j < n; ++j) squares += cells[j] * cells[j];
+            row_sum_bound = std::max(row_sum_bound, (long double)row);
+            first_sum += squares;
+            largest_cell = std::max(largest_cell, largest);
+            continue;
+        }
         long double row = 0;
         for (int j = 0; j < n; ++j) {
-            const long double x = work.a[std::size_t(i) * n + j];
+            const long double x = cells[j];
             row += std::fabs(x);
             if (j > i) first_sum += x * x;
             largest_cell = std::max(largest_cell, double(std::fabs(x)));
