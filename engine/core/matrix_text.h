@@ -101,30 +101,35 @@ inline int plain_entries(const char* p) {
 // each "0" or "1" followed by a blank (or a line feed), after any white space: taken 16
 // characters at a time, with what reading entry by entry gives. Nothing is taken where the row
 // is laid out otherwise or breaks a rule; reading entry by entry then meets it as it is. bits
-// holds n.
+// holds the row's words.
 template <matrix_entries entries, class Rows>
-bool read_plain_row(text_span& text, int n, int i, Rows& rows, std::vector<unsigned char>& bits) {
+bool read_plain_row(text_span& text, int n, int i, Rows& rows, std::vector<std::uint64_t>& bits) {
     const char* p = text.here();
     const char* const end = text.end();
     while (p < end && is_white((unsigned char)*p)) ++p;
     if (end - p < 2 * std::ptrdiff_t(n)) return false;
-    bits.resize(std::size_t(n));
+    // The row as words of 64 entries: the entries are as often 1 as 0, so a test of each would
+    // be mispredicted every other time, and the 1s are found word by word instead.
+    bits.assign(std::size_t(n / 64 + 1), 0);
     int j = 0;
     for (; j + 8 <= n; j += 8) {
         const int ones = plain_entries(p + 2 * j);
         if (ones < 0) return false;
-        for (int k = 0; k < 8; ++k) bits[std::size_t(j + k)] = (ones >> k) & 1;
+        bits[std::size_t(j / 64)] |= std::uint64_t(ones) << (j % 64);
     }
     for (; j < n; ++j) {
         const int entry = plain_entry(p + 2 * j);
         if (entry < 0) return false;
-        bits[std::size_t(j)] = (unsigned char)entry;
+        bits[std::size_t(j / 64)] |= std::uint64_t(entry) << (j % 64);
     }
-    if (entries == matrix_entries::zero_or_one && bits[std::size_t(i)]) return false;
-    for (int k = 0; k < i; ++k)
-        if (bool(bits[std::size_t(k)]) != rows.entry(k, i)) return false;
-    for (int k = 0; k < n; ++k)
-        if (bits[std::size_t(k)]) rows.set(k);
+    const auto bit = [&bits](int k) { return bool(bits[std::size_t(k / 64)] >> (k % 64) & 1u); };
+    if (entries == matrix_entries::zero_or_one && bit(i)) return false;
+    bool mirrored = true;
+    for (int k = 0; k < i; ++k) mirrored &= bit(k) == rows.entry(k, i);
+    if (!mirrored) return false;
+    for (std::size_t w = 0; w < bits.size(); ++w)
+        for (std::uint64_t left = bits[w]; left; left &= left - 1)
+            rows.set(int(w * 64) + __builtin_ctzll(left));
     text.move_to(p + 2 * std::ptrdiff_t(n));
     return true;
 }
@@ -135,7 +140,7 @@ bool read_plain_row(text_span& text, int n, int i, Rows& rows, std::vector<unsig
 template <matrix_entries entries, class Text, class Rows>
 void read_later_rows(Text& text, int n, Rows& rows) {
     // The entries of a row taken at once, kept by the thread for its next records.
-    static thread_local std::vector<unsigned char> bits;
+    static thread_local std::vector<std::uint64_t> bits;
     for (int i = 1; i < n; ++i) {
         poll_stop();
         rows.begin_row(i);
