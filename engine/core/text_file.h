@@ -27,8 +27,15 @@ private:
 
     protected:
         int_type underflow() override;
+        // A request of a chunk or more is read straight into the caller's memory and folded
+        // there: the graph lists are read a megabyte at a time, and a read and a copy every 8 KB
+        // held up every worker waiting for the next block.
+        std::streamsize xsgetn(char* s, std::streamsize n) override;
 
     private:
+        // Folds the text in [data, data + size) in place; its size after.
+        std::size_t fold(char* data, std::size_t size);
+
         static constexpr std::size_t capacity = 8192;
         std::filebuf file_;
         char data_[capacity];

@@ -52,13 +52,41 @@ TEST(TextInputFile, Folding) {
              return s;
          }()},
     };
+    // Character by character, and in requests of a chunk or more, which are read straight into
+    // the caller's memory: from the start, after a character, and in requests that end inside a
+    // chunk.
+    struct way {
+        const char* name;
+        std::size_t first;    // characters taken one at a time first
+        std::size_t request;  // then requests of this many, 0 for none
+    };
+    const way ways[] = {
+        {"one at a time", 0, 0},
+        {"requests of a megabyte", 0, std::size_t(1) << 20},
+        {"a character, then requests", 1, 3 * chunk + 5},
+        {"requests of a chunk and a half", 0, chunk + chunk / 2},
+    };
     scoped_workspace workspace;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
         write_file("file.txt", c.content);
-        text_input_file in("file.txt");
-        ASSERT_TRUE(in.is_open());
-        EXPECT_EQ(read_all(in), c.expected);
+        for (const way& w : ways) {
+            SCOPED_TRACE(std::string(c.name) + ", " + w.name);
+            text_input_file in("file.txt");
+            ASSERT_TRUE(in.is_open());
+            std::string got;
+            for (std::size_t k = 0; k < w.first; ++k) {
+                const int ch = in.rdbuf()->sbumpc();
+                if (ch != std::char_traits<char>::eof()) got += char(ch);
+            }
+            if (w.request) {
+                std::string part(w.request, '?');
+                const std::streamsize size = std::streamsize(part.size());
+                for (std::streamsize n; (n = in.rdbuf()->sgetn(&part[0], size)) > 0;)
+                    got.append(part, 0, std::size_t(n));
+            }
+            got += read_all(in);
+            EXPECT_EQ(got, c.expected);
+        }
     }
 }
 
