@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <locale>
 #include <sstream>
 
@@ -50,9 +51,15 @@ bool fixed_general_6(long double value, std::string& text) {
     }
     const long double magnitude = std::fabs(value);
     if (!(magnitude >= 0x1p-17L && magnitude < 0x1p20L)) return false;
-    int binary_exponent;
-    const long double fraction = std::frexp(magnitude, &binary_exponent);
-    const std::uint64_t mantissa = std::uint64_t(std::ldexp(fraction, 64));
+    // The 64-bit significand and the biased exponent as the x87 format holds them: a normal
+    // value is m 2^(e - 16383 - 63), with frexp's exponent e - 16382. Converting the fraction
+    // scaled by 2^64 instead would cost two library calls and a switch of the x87 rounding.
+    std::uint64_t mantissa;
+    std::uint16_t biased;
+    const char* const bytes = reinterpret_cast<const char*>(&magnitude);
+    std::memcpy(&mantissa, bytes, sizeof mantissa);
+    std::memcpy(&biased, bytes + sizeof mantissa, sizeof biased);
+    const int binary_exponent = int(biased & 0x7FFF) - 16382;
     const int shift = 64 - binary_exponent;
     using wide = unsigned __int128;
     wide scaled = mantissa;  // mantissa 10^(5 - exponent)
