@@ -1140,42 +1140,55 @@ bool reduction_bound(spectrum_workspace& work, int n, long double row_sum_bound,
 }
 
 // For each of k shifts, the negative pivots of T - xI as counted above, in below; false where a
-// pivot leaves the range kept.
-bool negative_pivots(const spectrum_workspace& work, int n, const double* shifts, int k,
-                     int* below) {
-    // Shifts side by side: each count waits on its divisions, several can share them.
+// pivot leaves the range kept. Shifts side by side, four to a vector: each count waits on its
+// divisions, and several can share the divider. A step has no product to fuse, so the FMA copy,
+// which divides four lanes at once, gives every pivot the same.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+KAVREL_WITH_FMA_WHERE_THERE bool negative_pivots(const spectrum_workspace& work, int n,
+                                                 const double* shifts, int k, int* below) {
+    using lane_masks = long long __attribute__((vector_size(32)));
     constexpr int lanes = 8;
     const double* d = work.diagonal.data();
     const double* q = work.off_square.data();
+    const four_doubles smallest = {smallest_pivot, smallest_pivot, smallest_pivot, smallest_pivot};
+    const four_doubles largest = {largest_pivot, largest_pivot, largest_pivot, largest_pivot};
+    const four_doubles zero = {0, 0, 0, 0};
+    constexpr long long all_but_sign = 0x7FFFFFFFFFFFFFFF;
+    const lane_masks magnitude_bits = {all_but_sign, all_but_sign, all_but_sign, all_but_sign};
+    // Lanes below 0, counted as the masks' -1, and lanes whose pivot left the range.
+    const auto step = [&](four_doubles pivot, lane_masks& count, lane_masks& out) {
+        count -= pivot < zero;
+        const four_doubles m = (four_doubles)((lane_masks)pivot & magnitude_bits);
+        out |= ~((m >= smallest) & (m <= largest));
+    };
     for (int from = 0; from < k; from += lanes) {
         double x[lanes];
-        double pivot[lanes];
-        int count[lanes];
-        int out[lanes];
-        for (int l = 0; l < lanes; ++l) {
-            x[l] = shifts[std::min(from + l, k - 1)];
-            pivot[l] = d[0] - x[l];
-            count[l] = pivot[l] < 0;
-            const double m = std::fabs(pivot[l]);
-            out[l] = !(m >= smallest_pivot && m <= largest_pivot);
-        }
+        for (int l = 0; l < lanes; ++l) x[l] = shifts[std::min(from + l, k - 1)];
+        const four_doubles x0 = load(x);
+        const four_doubles x1 = load(x + 4);
+        const four_doubles first = {d[0], d[0], d[0], d[0]};
+        four_doubles p0 = first - x0;
+        four_doubles p1 = first - x1;
+        lane_masks c0 = {0, 0, 0, 0}, c1 = c0, out0 = c0, out1 = c0;
+        step(p0, c0, out0);
+        step(p1, c1, out1);
         for (int i = 1; i < n; ++i) {
-            const double di = d[i];
-            const double qi = q[i - 1];
-            for (int l = 0; l < lanes; ++l) {
-                pivot[l] = (di - x[l]) - qi / pivot[l];
-                count[l] += pivot[l] < 0;
-                const double m = std::fabs(pivot[l]);
-                out[l] |= !(m >= smallest_pivot && m <= largest_pivot);
-            }
+            const four_doubles di = {d[i], d[i], d[i], d[i]};
+            const four_doubles qi = {q[i - 1], q[i - 1], q[i - 1], q[i - 1]};
+            p0 = (di - x0) - qi / p0;
+            p1 = (di - x1) - qi / p1;
+            step(p0, c0, out0);
+            step(p1, c1, out1);
         }
         for (int l = 0; l < lanes && from + l < k; ++l) {
-            if (out[l]) return false;
-            below[from + l] = count[l];
+            if (l < 4 ? out0[l] : out1[l - 4]) return false;
+            below[from + l] = int(l < 4 ? c0[l] : c1[l - 4]);
         }
     }
     return true;
 }
+#pragma GCC diagnostic pop
 
 // The reduction and each value of T with the interval its counts prove, in work.values and
 // work.own_bound (still without the reduction's bound); false where a value is not confirmed.
