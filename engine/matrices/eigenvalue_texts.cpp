@@ -151,9 +151,6 @@ using dormtr_call = void(const char* side, const char* uplo, const char* trans, 
 using dorgtr_call = void(const char* uplo, const int* n, double* a, const int* lda,
                          const double* tau, double* work, const int* lwork, int* info, std::size_t);
 using dsterf_call = void(const int* n, double* d, double* e, int* info);
-using dgemv_call = void(const char* trans, const int* m, const int* n, const double* alpha,
-                        const double* a, const int* lda, const double* x, const int* incx,
-                        const double* beta, double* y, const int* incy, std::size_t);
 using dlarfg_call = void(const int* n, double* alpha, double* x, const int* incx, double* tau);
 using dsyr2k_call = void(const char* uplo, const char* trans, const int* n, const int* k,
                          const double* alpha, const double* a, const int* lda, const double* b,
@@ -175,7 +172,6 @@ struct lapack_calls {
     dorgtr_call* dorgtr = nullptr;
     dsterf_call* dsterf = nullptr;
     dsyrk_call* dsyrk = nullptr;
-    dgemv_call* dgemv = nullptr;
     dlarfg_call* dlarfg = nullptr;
     dsyr2k_call* dsyr2k = nullptr;
 };
@@ -198,7 +194,6 @@ const lapack_calls& lapack() {
         found.dorgtr = reinterpret_cast<dorgtr_call*>(dlsym(library, "dorgtr_"));
         found.dsterf = reinterpret_cast<dsterf_call*>(dlsym(library, "dsterf_"));
         found.dsyrk = reinterpret_cast<dsyrk_call*>(dlsym(library, "dsyrk_"));
-        found.dgemv = reinterpret_cast<dgemv_call*>(dlsym(library, "dgemv_"));
         found.dlarfg = reinterpret_cast<dlarfg_call*>(dlsym(library, "dlarfg_"));
         found.dsyr2k = reinterpret_cast<dsyr2k_call*>(dlsym(library, "dsyr2k_"));
         if (found.dsyevd == nullptr || found.dgemm == nullptr) return lapack_calls{};
@@ -795,6 +790,52 @@ KAVREL_WITH_FMA_WHERE_THERE void symmetric_product(int m, double alpha, const do
     }
 }
 
+// y -= A x for A (m x n), column-major with leading dimension lda, and x with stride incx: the
+// panel's products, too small for a BLAS call to pay for itself.
+KAVREL_WITH_FMA_WHERE_THERE void subtract_matrix_vector(int m, int n, const double* a, int lda,
+                                                        const double* x, int incx, double* y) {
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const double* c0 = a + std::size_t(j) * lda;
+        const double* c1 = c0 + lda;
+        const double* c2 = c1 + lda;
+        const double* c3 = c2 + lda;
+        const double f0 = x[std::size_t(j) * incx], f1 = x[std::size_t(j + 1) * incx],
+                     f2 = x[std::size_t(j + 2) * incx], f3 = x[std::size_t(j + 3) * incx];
+        const four_doubles g0 = {f0, f0, f0, f0}, g1 = {f1, f1, f1, f1}, g2 = {f2, f2, f2, f2},
+                           g3 = {f3, f3, f3, f3};
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+            store(y + i,
+                  load(y + i) - (((load(c0 + i) * g0 + load(c1 + i) * g1) + load(c2 + i) * g2) +
+                                 load(c3 + i) * g3));
+        for (; i < m; ++i) y[i] -= ((c0[i] * f0 + c1[i] * f1) + c2[i] * f2) + c3[i] * f3;
+    }
+    for (; j < n; ++j) {
+        const double* column = a + std::size_t(j) * lda;
+        const double f = x[std::size_t(j) * incx];
+        for (int i = 0; i < m; ++i) y[i] -= column[i] * f;
+    }
+}
+
+// y = A^T x for A (m x n), column-major with leading dimension lda.
+KAVREL_WITH_FMA_WHERE_THERE void transposed_matrix_vector(int m, int n, const double* a, int lda,
+                                                          const double* x, double* y) {
+    for (int j = 0; j < n; ++j) {
+        const double* column = a + std::size_t(j) * lda;
+        four_doubles s0 = {0, 0, 0, 0}, s1 = s0;
+        int i = 0;
+        for (; i + 8 <= m; i += 8) {
+            s0 += load(column + i) * load(x + i);
+            s1 += load(column + i + 4) * load(x + i + 4);
+        }
+        const four_doubles both = s0 + s1;
+        double sum = (both[0] + both[1]) + (both[2] + both[3]);
+        for (; i < m; ++i) sum += column[i] * x[i];
+        y[j] = sum;
+    }
+}
+
 // A -= x y^T + y x^T on the upper triangle of A (m x m).
 KAVREL_WITH_FMA_WHERE_THERE void symmetric_rank_2_update(int m, const double* x, const double* y,
                                                          double* a, int lda) {
@@ -825,9 +866,6 @@ void take_reflector_from_product(double* w, const double* v, int m, double tau) 
 // (ldw x nb) the matrix for the update of the rest.
 void reduce_panel(const lapack_calls& calls, int n, int nb, double* a, int lda, double* e,
                   double* tau, double* w, int ldw) {
-    const double one = 1;
-    const double minus_one = -1;
-    const double zero = 0;
     const int step = 1;
     const auto A = [a, lda](int i, int j) { return a + std::size_t(j - 1) * lda + (i - 1); };
     const auto W = [w, ldw](int i, int j) { return w + std::size_t(j - 1) * ldw + (i - 1); };
@@ -835,10 +873,8 @@ void reduce_panel(const lapack_calls& calls, int n, int nb, double* a, int lda, 
         const int iw = i - n + nb;
         int rest = n - i;
         if (i < n) {
-            calls.dgemv("N", &i, &rest, &minus_one, A(1, i + 1), &lda, W(i, iw + 1), &ldw, &one,
-                        A(1, i), &step, 1);
-            calls.dgemv("N", &i, &rest, &minus_one, W(1, iw + 1), &ldw, A(i, i + 1), &lda, &one,
-                        A(1, i), &step, 1);
+            subtract_matrix_vector(i, rest, A(1, i + 1), lda, W(i, iw + 1), ldw, A(1, i));
+            subtract_matrix_vector(i, rest, W(1, iw + 1), ldw, A(i, i + 1), lda, A(1, i));
         }
         if (i > 1) {
             int above = i - 1;
@@ -847,14 +883,10 @@ void reduce_panel(const lapack_calls& calls, int n, int nb, double* a, int lda, 
             *A(i - 1, i) = 1;
             symmetric_product(above, 1, a, lda, A(1, i), W(1, iw));
             if (i < n) {
-                calls.dgemv("T", &above, &rest, &one, W(1, iw + 1), &ldw, A(1, i), &step, &zero,
-                            W(i + 1, iw), &step, 1);
-                calls.dgemv("N", &above, &rest, &minus_one, A(1, i + 1), &lda, W(i + 1, iw), &step,
-                            &one, W(1, iw), &step, 1);
-                calls.dgemv("T", &above, &rest, &one, A(1, i + 1), &lda, A(1, i), &step, &zero,
-                            W(i + 1, iw), &step, 1);
-                calls.dgemv("N", &above, &rest, &minus_one, W(1, iw + 1), &ldw, W(i + 1, iw), &step,
-                            &one, W(1, iw), &step, 1);
+                transposed_matrix_vector(above, rest, W(1, iw + 1), ldw, A(1, i), W(i + 1, iw));
+                subtract_matrix_vector(above, rest, A(1, i + 1), lda, W(i + 1, iw), 1, W(1, iw));
+                transposed_matrix_vector(above, rest, A(1, i + 1), lda, A(1, i), W(i + 1, iw));
+                subtract_matrix_vector(above, rest, W(1, iw + 1), ldw, W(i + 1, iw), 1, W(1, iw));
             }
             double* wi = W(1, iw);
             for (int k = 0; k < above; ++k) wi[k] *= tau[i - 2];
@@ -924,8 +956,7 @@ bool tridiagonal_reduction(spectrum_workspace& work, int n) {
         return ql_method<false>(work, n, work.values.data(), work.off_square.data());
     }
     const lapack_calls& calls = lapack();
-    if (!calls.dorgtr || !calls.dsterf || !calls.dsyrk || !calls.dgemv || !calls.dlarfg ||
-        !calls.dsyr2k)
+    if (!calls.dorgtr || !calls.dsterf || !calls.dsyrk || !calls.dlarfg || !calls.dsyr2k)
         return false;
     work.vectors = work.a;
     work.diagonal.resize(std::size_t(n));
