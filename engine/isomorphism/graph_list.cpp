@@ -1,9 +1,11 @@
 #include "isomorphism/graph_list.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/lexing.h"
 #include "core/parallel.h"
@@ -33,7 +35,7 @@ class block_input {
     bool read_more() {
         if (ended_) return false;
         const std::size_t kept = std::size_t(end_ - position_);
-        std::shared_ptr<char[]> next(new char[kept + block_bytes_]);
+        std::shared_ptr<char[]> next = fresh_block(kept);
         if (kept) std::memcpy(next.get(), position_, kept);
         std::size_t got = 0;
         while (got < block_bytes_) {
@@ -52,8 +54,32 @@ class block_input {
     }
 
   private:
+    // Room for a block and the text kept from the one before, which is shorter than a block
+    // (a longer record is streamed). A block whose jobs are all done is taken again: fresh memory
+    // for every block cost a page fault every 4 KB on this thread, which the workers wait for.
+    std::shared_ptr<char[]> fresh_block(std::size_t kept) {
+        const std::size_t room = kept + block_bytes_;
+        if (room <= 2 * block_bytes_) {
+            for (std::shared_ptr<char[]>& spare : spares_)
+                if (spare.use_count() == 1) {
+                    // The last job let it go with a release; its reads come before these writes.
+                    std::atomic_thread_fence(std::memory_order_acquire);
+                    return spare;
+                }
+            if (spares_.size() < most_spares) {
+                spares_.emplace_back(new char[2 * block_bytes_]);
+                return spares_.back();
+            }
+        }
+        return std::shared_ptr<char[]>(new char[room]);
+    }
+
+    // Blocks kept for use again: about as many as the jobs in flight hold.
+    static constexpr std::size_t most_spares = 64;
+
     std::streambuf& buffer_;
     std::size_t block_bytes_;
+    std::vector<std::shared_ptr<char[]>> spares_;
     std::shared_ptr<const char[]> block_;
     const char* position_ = nullptr;
     const char* end_ = nullptr;
