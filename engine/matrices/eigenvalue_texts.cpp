@@ -150,7 +150,6 @@ using dormtr_call = void(const char* side, const char* uplo, const char* trans, 
                          std::size_t, std::size_t, std::size_t);
 using dorgtr_call = void(const char* uplo, const int* n, double* a, const int* lda,
                          const double* tau, double* work, const int* lwork, int* info, std::size_t);
-using dsterf_call = void(const int* n, double* d, double* e, int* info);
 using dlarfg_call = void(const int* n, double* alpha, double* x, const int* incx, double* tau);
 using dsyr2k_call = void(const char* uplo, const char* trans, const int* n, const int* k,
                          const double* alpha, const double* a, const int* lda, const double* b,
@@ -168,9 +167,8 @@ struct lapack_calls {
     dsytrd_call* dsytrd = nullptr;
     dstemr_call* dstemr = nullptr;
     dormtr_call* dormtr = nullptr;
-    // The tridiagonal matrix's values alone, and its reflectors' Q, for the middle orders.
+    // The tridiagonal matrix's reflectors' Q, for the middle orders.
     dorgtr_call* dorgtr = nullptr;
-    dsterf_call* dsterf = nullptr;
     dsyrk_call* dsyrk = nullptr;
     dlarfg_call* dlarfg = nullptr;
     dsyr2k_call* dsyr2k = nullptr;
@@ -192,7 +190,6 @@ const lapack_calls& lapack() {
         found.dstemr = reinterpret_cast<dstemr_call*>(dlsym(library, "dstemr_"));
         found.dormtr = reinterpret_cast<dormtr_call*>(dlsym(library, "dormtr_"));
         found.dorgtr = reinterpret_cast<dorgtr_call*>(dlsym(library, "dorgtr_"));
-        found.dsterf = reinterpret_cast<dsterf_call*>(dlsym(library, "dsterf_"));
         found.dsyrk = reinterpret_cast<dsyrk_call*>(dlsym(library, "dsyrk_"));
         found.dlarfg = reinterpret_cast<dlarfg_call*>(dlsym(library, "dlarfg_"));
         found.dsyr2k = reinterpret_cast<dsyr2k_call*>(dlsym(library, "dsyr2k_"));
@@ -406,9 +403,8 @@ void householder_reduction(spectrum_workspace& work, int n, double* d, double* e
 }
 
 // The implicit QL method in double on T (d and e as householder_reduction leaves them), as
-// EISPACK's tql2 turning work.vectors along, or as tql1 without them; d ends ascending, each
-// vector moved with its value. False where it does not settle.
-template <bool with_vectors>
+// EISPACK's tql2, turning work.vectors along; d ends ascending, each vector moved with its
+// value. False where it does not settle.
 bool ql_method(spectrum_workspace& work, int n, double* d, double* e) {
     std::vector<double>& z = work.vectors;
     const auto V = [&z, n](int row, int column) -> double& {
@@ -457,14 +453,12 @@ bool ql_method(spectrum_workspace& work, int n, double* d, double* e) {
                     c = p * inverse;
                     p = c * d[i] - s * g;
                     d[i + 1] = h + s * (c * g + s * d[i]);
-                    if constexpr (with_vectors) {
-                        double* left = &V(0, i);
-                        double* right = &V(0, i + 1);
-                        for (int k = 0; k < n; ++k) {
-                            const double x = right[k];
-                            right[k] = s * left[k] + c * x;
-                            left[k] = c * left[k] - s * x;
-                        }
+                    double* left = &V(0, i);
+                    double* right = &V(0, i + 1);
+                    for (int k = 0; k < n; ++k) {
+                        const double x = right[k];
+                        right[k] = s * left[k] + c * x;
+                        left[k] = c * left[k] - s * x;
                     }
                 }
                 p = -s * s2 * c3 * el1 * e[l] / dl1;
@@ -475,10 +469,6 @@ bool ql_method(spectrum_workspace& work, int n, double* d, double* e) {
         }
         d[l] += f;
         e[l] = 0;
-    }
-    if constexpr (!with_vectors) {
-        std::sort(d, d + n);
-        return true;
     }
     // Ascending, each vector moved with its value.
     for (int i = 0; i + 1 < n; ++i) {
@@ -498,6 +488,145 @@ bool ql_method(spectrum_workspace& work, int n, double* d, double* e) {
     return true;
 }
 
+// The eigenvalues of a 2 x 2 block [a b; b c], as LAPACK's dlae2: first the larger in magnitude.
+void two_by_two_values(double a, double b, double c, double& first, double& second) {
+    const double sum = a + c;
+    const double apart = std::fabs(a - c);
+    const double twice_b = std::fabs(b + b);
+    const double larger = std::fabs(a) > std::fabs(c) ? a : c;
+    const double smaller = std::fabs(a) > std::fabs(c) ? c : a;
+    double root;
+    if (apart > twice_b)
+        root = apart * std::sqrt(1 + (twice_b / apart) * (twice_b / apart));
+    else if (apart < twice_b)
+        root = twice_b * std::sqrt(1 + (apart / twice_b) * (apart / twice_b));
+    else
+        root = twice_b * std::sqrt(2.0);
+    if (sum == 0) {
+        first = 0.5 * root;
+        second = -0.5 * root;
+        return;
+    }
+    first = 0.5 * (sum < 0 ? sum - root : sum + root);
+    second = (larger / first) * smaller - (b / first) * b;
+}
+
+// T's values (d, and e[i] coupling i and i + 1), ascending in d, by the root-free QL and QR
+// method of Pal, Walker and Kahan as LAPACK's dsterf runs it, without its scaling, which the
+// matrices here, of integer cells up to 2^20, do not need. False where it does not settle.
+// dsterf's step waits on two divisions in turn, c = p / r and then p = gamma^2 / c; here the
+// second is gamma^2 (r / p), whose quotient is formed beside 1 / r, so a step waits on one. The
+// values differ from dsterf's in their last bits only, and the counts below prove them anyway.
+bool root_free_values(int n, double* d, double* e) {
+    constexpr double eps = 0x1p-53;
+    constexpr double eps2 = eps * eps;
+    const int most_iterations = 30 * n;
+    int iterations = 0;
+    // The shift from the 2 x 2 block of d[l], d[beside] and their squared coupling.
+    const auto shift = [d](int l, int beside, double coupling_square) {
+        const double rte = std::sqrt(coupling_square);
+        const double sigma = (d[beside] - d[l]) / (2 * rte);
+        const double w = std::max(std::fabs(sigma), 1.0);
+        const double z = std::min(std::fabs(sigma), 1.0);
+        return d[l] - rte / (sigma + std::copysign(w * std::sqrt(1 + (z / w) * (z / w)), sigma));
+    };
+    // One turn of the step: the cell d[from] into d[to] with the squared coupling bb.
+    struct turning {
+        double c = 1;
+        double s = 0;
+        double gamma;
+        double p;
+    };
+    const auto turn = [d](turning& t, double bb, double sigma, int from, int to) {
+        const double r = t.p + bb;
+        const double old_c = t.c;
+        const double inverse = 1 / r;
+        const double ratio = r / t.p;
+        t.c = t.p * inverse;
+        t.s = bb * inverse;
+        const double old_gamma = t.gamma;
+        const double alpha = d[from];
+        t.gamma = t.c * (alpha - sigma) - t.s * old_gamma;
+        d[to] = old_gamma + (alpha - t.gamma);
+        t.p = t.c != 0 ? (t.gamma * t.gamma) * ratio : old_c * bb;
+        return r;
+    };
+    for (int first = 0; first < n;) {
+        if (first > 0) e[first - 1] = 0;
+        int last = first;
+        for (; last < n - 1; ++last)
+            if (std::fabs(e[last]) <=
+                std::sqrt(std::fabs(d[last])) * std::sqrt(std::fabs(d[last + 1])) * eps) {
+                e[last] = 0;
+                break;
+            }
+        int l = first;
+        int end = last;
+        first = last + 1;
+        if (end == l) continue;
+        for (int i = l; i < end; ++i) e[i] *= e[i];
+        // QL from the end of smaller magnitude, QR from the other.
+        if (std::fabs(d[end]) < std::fabs(d[l])) std::swap(l, end);
+        if (end >= l) {
+            while (l <= end) {
+                int m = l;
+                while (m < end && !(std::fabs(e[m]) <= eps2 * std::fabs(d[m] * d[m + 1]))) ++m;
+                if (m < end) e[m] = 0;
+                if (m == l) {
+                    ++l;
+                } else if (m == l + 1) {
+                    two_by_two_values(d[l], std::sqrt(e[l]), d[l + 1], d[l], d[l + 1]);
+                    e[l] = 0;
+                    l += 2;
+                } else {
+                    if (++iterations > most_iterations) return false;
+                    const double sigma = shift(l, l + 1, e[l]);
+                    turning t;
+                    t.gamma = d[m] - sigma;
+                    t.p = t.gamma * t.gamma;
+                    for (int i = m - 1; i >= l; --i) {
+                        const double s = t.s;
+                        const double r = turn(t, e[i], sigma, i, i + 1);
+                        if (i != m - 1) e[i + 1] = s * r;
+                    }
+                    e[l] = t.s * t.p;
+                    d[l] = sigma + t.gamma;
+                }
+            }
+        } else {
+            while (l >= end) {
+                int m = l;
+                while (m > end && !(std::fabs(e[m - 1]) <= eps2 * std::fabs(d[m] * d[m - 1]))) --m;
+                if (m > end) e[m - 1] = 0;
+                if (m == l) {
+                    --l;
+                } else if (m == l - 1) {
+                    two_by_two_values(d[l], std::sqrt(e[l - 1]), d[l - 1], d[l], d[l - 1]);
+                    e[l - 1] = 0;
+                    l -= 2;
+                } else {
+                    if (++iterations > most_iterations) return false;
+                    const double sigma = shift(l, l - 1, e[l - 1]);
+                    turning t;
+                    t.gamma = d[m] - sigma;
+                    t.p = t.gamma * t.gamma;
+                    for (int i = m; i <= l - 1; ++i) {
+                        const double s = t.s;
+                        const double r = turn(t, e[i], sigma, i + 1, i);
+                        if (i != m) e[i - 1] = s * r;
+                    }
+                    e[l - 1] = t.s * t.p;
+                    d[l] = sigma + t.gamma;
+                }
+            }
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(d[i])) return false;
+    std::sort(d, d + n);
+    return true;
+}
+
 // Householder's reduction and the implicit QL method in double on work.a, all values (ascending)
 // and vectors, for the small orders where a LAPACK call costs more than the work itself; false
 // where it does not settle. Only the bound below decides what is printed, so the method's own
@@ -506,7 +635,7 @@ bool small_decomposition(spectrum_workspace& work, int n) {
     work.values.resize(std::size_t(n));
     work.block.assign(std::size_t(n), 0);
     householder_reduction(work, n, work.values.data(), work.block.data());
-    return ql_method<true>(work, n, work.values.data(), work.block.data());
+    return ql_method(work, n, work.values.data(), work.block.data());
 }
 
 // The sum of x[k] y[k] in long double, in four running sums so that the additions need not
@@ -671,7 +800,7 @@ std::string text_of(long double x) {
 }
 
 // Up to order 256 the values are those of a tridiagonal T similar to A, found with no vectors
-// (dsytrd's T and dsterf's values, or up to order 40 Householder's and QL's in the engine), each
+// (dsytrd's T, or up to order 40 Householder's, and the root-free QL method's values), each
 // proven by counting the negative pivots of T - xI at two shifts around it.
 //
 // T to A. With X the explicit transformation of the reduction (dorgtr's Q, or tred2's), R = AX - XT
@@ -944,8 +1073,8 @@ void reduce_to_tridiagonal(const lapack_calls& calls, int n, double* a, double* 
 }
 
 // dsytrd's T of A, the explicit Q of its reflectors in work.vectors (dorgtr), and T's values in
-// work.values, ascending (dsterf); up to order 40 Householder's and QL's in the engine. False
-// where a call is missing or fails.
+// work.values, ascending (root_free_values); up to order 40 Householder's reduction in the
+// engine. False where a call is missing or fails.
 bool tridiagonal_reduction(spectrum_workspace& work, int n) {
     if (n <= largest_small_order) {
         work.diagonal.resize(std::size_t(n));
@@ -953,11 +1082,10 @@ bool tridiagonal_reduction(spectrum_workspace& work, int n) {
         householder_reduction(work, n, work.diagonal.data(), work.off.data());
         work.values = work.diagonal;
         work.off_square = work.off;
-        return ql_method<false>(work, n, work.values.data(), work.off_square.data());
+        return root_free_values(n, work.values.data(), work.off_square.data());
     }
     const lapack_calls& calls = lapack();
-    if (!calls.dorgtr || !calls.dsterf || !calls.dsyrk || !calls.dlarfg || !calls.dsyr2k)
-        return false;
+    if (!calls.dorgtr || !calls.dsyrk || !calls.dlarfg || !calls.dsyr2k) return false;
     work.vectors = work.a;
     work.diagonal.resize(std::size_t(n));
     work.off.resize(std::size_t(n));
@@ -976,10 +1104,9 @@ bool tridiagonal_reduction(spectrum_workspace& work, int n) {
     if (info != 0) return false;
     work.off[std::size_t(n - 1)] = 0;
     work.values = work.diagonal;
-    // dsterf spends the cells beside the diagonal; their squares are formed again afterwards.
+    // The values spend the cells beside the diagonal; their squares are formed again afterwards.
     work.off_square = work.off;
-    calls.dsterf(&n, work.values.data(), work.off_square.data(), &info);
-    return info == 0;
+    return root_free_values(n, work.values.data(), work.off_square.data());
 }
 
 // The sum of the squares of R = AX - XT, from the products AX1 and AX2 in buffers, in long
@@ -1244,7 +1371,8 @@ bool tridiagonal_values(spectrum_workspace& work, int n) {
         if (!std::isfinite(work.values[j]) || (j > 0 && !(work.values[j - 1] <= work.values[j])))
             return false;
     const long double rho = 5.3L * u * largest_off;
-    // dsterf's values are nearer than this to T's, save in rare cases, which are widened.
+    // The root-free method's values are nearer than this to T's, save in rare cases, which are
+    // widened.
     const double first_reach = double(t) * 0x1p-50;
     work.shifts.resize(2 * std::size_t(n));
     work.below.resize(2 * std::size_t(n));
