@@ -79,6 +79,14 @@ namespace {
 // d_i, so at least G - eps from d_j, and no d_i crosses d_j in the sorted order when G > 2 eps.
 // The quadratic residual bound for the split of d_j from the rest (Mathias; Li and Li) then puts
 // the eigenvalue of d_j's rank within eps^2 / (G - eps) of d_j: the eps term above becomes that.
+// A run of values of ranks a to b, close together (a multiple eigenvalue) but at least G from
+// the others, does as well as a whole: its cells I of the last matrix M span a block C whose
+// eigenvalues lie within eps of the d_i of I, as the rest's block D's lie within eps of theirs,
+// so the two spectra are at least eta = G - 2 eps apart and C's hold the ranks a to b. The same
+// bound puts C's eigenvalues within eps^2 / eta of M's of those ranks, and the diagonal of C lies
+// between its least and its largest eigenvalue: every d_i of the run lies from lambda_a to
+// lambda_b, widened by eps^2 / eta and the rotations' part, and where that window prints one
+// text, it is the text of them all.
 //
 // The matrices covered: integer cells of magnitude at most 2^20 (exact in double, as every
 // adjacency matrix), 2 <= n with m^2 v <= 2^-12.
@@ -1628,29 +1636,47 @@ bool texts_within(int n, const spectrum_workspace& work, const std::vector<long 
         bounds->jacobi = jacobi;
         bounds->in_doubt = 0;
     }
-    texts.reserve(std::size_t(n));
-    bool certain = true;
-    for (std::size_t j = 0; j < work.values.size(); ++j) {
-        const double value = work.values[j];
-        // A Jacobi value this far from all the others is within eps^2 / (gap - eps) of its
-        // matrix's eigenvalue instead of eps = off_diagonal_part.
-        long double apart = INFINITY;
-        if (j > 0) apart = std::min(apart, (long double)value - work.values[j - 1]);
-        if (j + 1 < work.values.size())
-            apart = std::min(apart, work.values[j + 1] - (long double)value);
-        const long double gap = (apart - 2 * crude) * (1 - 0x1p-30L) - off_diagonal_part;
-        long double off = off_diagonal_part;
-        if (gap > off_diagonal_part) off = off_diagonal_part * off_diagonal_part / gap * 1.0001L;
-        const long double width = (bound[j] + turned + off) * (1 + 0x1p-30L);
+    const std::size_t count = work.values.size();
+    // How far apart the Jacobi values of ranks j and j + 1 are at least, from the crude intervals.
+    const auto apart_after = [&](std::size_t j) -> long double {
+        if (j + 1 >= count) return INFINITY;
+        const long double apart = (long double)work.values[j + 1] - work.values[j];
+        return (apart - 2 * crude) * (1 - 0x1p-30L);
+    };
+    // The window of the values of ranks a to b, each value's bound and the Jacobi routine's with
+    // `off` for its last matrix, and the text it leaves, or false where it leaves two.
+    const auto window_text = [&](std::size_t a, std::size_t b, long double off, std::string& text,
+                                 long double& low_slack) {
+        const double low_value = work.values[a];
+        const double high_value = work.values[b];
+        const long double low_width = (bound[a] + turned + off) * (1 + 0x1p-30L);
+        const long double high_width = (bound[b] + turned + off) * (1 + 0x1p-30L);
         // The ends widened by more than their own rounding.
-        const long double slack = (std::fabs((long double)value) + width) * 0x1p-60L;
-        const long double low = value - width - slack;
-        const long double high = value + width + slack;
+        low_slack = (std::fabs((long double)low_value) + low_width) * 0x1p-60L;
+        const long double high_slack = (std::fabs((long double)high_value) + high_width) * 0x1p-60L;
+        const long double low = low_value - low_width - low_slack;
+        const long double high = high_value + high_width + high_slack;
         // Ends that round alike print alike; only others need their second text.
         const long double low_rounded = round_to_12_decimals(low);
         const long double high_rounded = round_to_12_decimals(high);
-        std::string text = format_real(low_rounded);
-        if (low_rounded != high_rounded && text != format_real(high_rounded)) {
+        text = format_real(low_rounded);
+        return low_rounded == high_rounded || text == format_real(high_rounded);
+    };
+    texts.reserve(count);
+    bool certain = true;
+    // The value of rank j alone; in_run, where a narrower bound could let its run's window
+    // settle it, whatever the Jacobi routine's own part leaves of its own window.
+    const auto one_text = [&](std::size_t j, bool in_run) {
+        const double value = work.values[j];
+        // A Jacobi value this far from all the others is within eps^2 / (gap - eps) of its
+        // matrix's eigenvalue instead of eps = off_diagonal_part.
+        const long double apart = std::min(j > 0 ? apart_after(j - 1) : INFINITY, apart_after(j));
+        const long double gap = apart - off_diagonal_part;
+        long double off = off_diagonal_part;
+        if (gap > off_diagonal_part) off = off_diagonal_part * off_diagonal_part / gap * 1.0001L;
+        std::string text;
+        long double slack = 0;
+        if (!window_text(j, j, off, text, slack)) {
             if (bounds) ++bounds->in_doubt;
             bool settled = false;
             if (n >= smallest_order_not_waited_for) {
@@ -1662,20 +1688,45 @@ bool texts_within(int n, const spectrum_workspace& work, const std::vector<long 
             }
             if (!settled) {
                 certain = false;
-                if (hopeless) {
+                if (hopeless && !in_run) {
                     // The narrowest window any bound of the decomposition's could leave: the
                     // Jacobi routine's part, with the gap as wide as the values could be apart.
-                    const long double widest_gap = apart + 2 * widest;
+                    const long double widest_gap =
+                        std::min(j > 0 ? value - work.values[j - 1] : INFINITY,
+                                 j + 1 < count ? work.values[j + 1] - value : INFINITY) +
+                        2 * widest;
                     long double best_off = off_diagonal_part;
                     if (widest_gap > 2 * off_diagonal_part)
                         best_off = off_diagonal_part * off_diagonal_part / widest_gap;
                     const long double core = turned + best_off - bound[j] - slack;
                     *hopeless = core > 0 && text_of(value - core) != text_of(value + core);
                 }
-                if (!bounds) break;
             }
         }
         texts.push_back(std::move(text));
+    };
+    for (std::size_t a = 0; a < count && (certain || bounds);) {
+        // A run of values whose Jacobi values may lie within 2 eps of each other.
+        std::size_t b = a;
+        while (b + 1 < count && !(apart_after(b) > 2 * off_diagonal_part)) ++b;
+        if (b > a) {
+            // The run's window as a whole (see the head of this file), its values G apart from
+            // the rest.
+            const long double eta =
+                std::min(a > 0 ? apart_after(a - 1) : INFINITY, apart_after(b)) -
+                2 * off_diagonal_part;
+            std::string text;
+            long double slack = 0;
+            if (eta > off_diagonal_part &&
+                window_text(a, b, off_diagonal_part * off_diagonal_part / eta * 1.0001L, text,
+                            slack)) {
+                for (std::size_t j = a; j <= b; ++j) texts.push_back(text);
+                a = b + 1;
+                continue;
+            }
+        }
+        for (std::size_t j = a; j <= b && (certain || bounds); ++j) one_text(j, b > a);
+        a = b + 1;
     }
     if (!certain) texts.clear();
     return certain;

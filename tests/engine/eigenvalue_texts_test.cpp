@@ -95,6 +95,18 @@ real_matrix two_by_two(long double a, long double b, long double c) {
     return m;
 }
 
+// Two copies of that block, side by side: each value twice.
+real_matrix twice(long double a, long double b, long double c) {
+    real_matrix m(4);
+    for (const int k : {0, 2}) {
+        m.element(k + 1, k + 1) = a;
+        m.element(k + 1, k + 2) = b;
+        m.element(k + 2, k + 1) = b;
+        m.element(k + 2, k + 2) = c;
+    }
+    return m;
+}
+
 enum class fallback { never, always, either };
 
 struct spectrum_case {
@@ -131,12 +143,15 @@ std::vector<spectrum_case> cases() {
     all.push_back({"Paley 101", paley(101), fallback::never});
     all.push_back({"7-cube", hypercube(7), fallback::never});
     all.push_back({"C_101", cycle(101), fallback::either});
-    // A zero of high multiplicity: the decomposition's values there may be any tiny numbers, whose
-    // texts only the Jacobi routine knows.
-    all.push_back({"K_{3,3,3,3}", multipartite(4, 3), fallback::always});
-    all.push_back({"K_{1,20}", star(20), fallback::always});
-    all.push_back({"C_12", cycle(12), fallback::always});
-    all.push_back({"empty 5", real_matrix(5), fallback::always});
+    // A zero of high multiplicity, apart from the other values: the Jacobi routine's values there
+    // lie in one window around the run of the decomposition's, within the 12-decimal rounding's
+    // reach of 0 at small orders...
+    all.push_back({"K_{3,3,3,3}", multipartite(4, 3), fallback::never});
+    all.push_back({"K_{1,20}", star(20), fallback::never});
+    all.push_back({"C_12", cycle(12), fallback::never});
+    all.push_back({"empty 5", real_matrix(5), fallback::never});
+    // ... but not where the routine's own rounding over its rotations reaches that far: only the
+    // routine knows those texts.
     all.push_back({"K_{5,...,5}, 10 parts", multipartite(10, 5), fallback::always});
     all.push_back({"6-cube", hypercube(6), fallback::always});
     all.push_back({"C_100", cycle(100), fallback::always});
@@ -151,6 +166,9 @@ std::vector<spectrum_case> cases() {
     all.push_back({"-43, 1", two_by_two(-43, 1, 0), fallback::never});
     all.push_back({"-56, 1", two_by_two(-56, 1, 0), fallback::never});
     all.push_back({"-44, 6", two_by_two(-44, 6, 0), fallback::never});
+    // The first of them twice: a double value 1e-10 from a boundary, nearer than the last
+    // matrix's own bound for values that are not apart, but its run's window is far narrower.
+    all.push_back({"-49, 5 twice", twice(-49, 5, 0), fallback::never});
     // ... and a value 6.1e-16 below -9.578645e-07, where the 12th decimal turns, within it.
     all.push_back({"16, 4087, 1043973", two_by_two(16, 4087, 1043973), fallback::always});
     // A value of about 1e-6, where six digits reach the 12th decimal.
