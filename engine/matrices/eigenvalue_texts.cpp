@@ -58,10 +58,11 @@ namespace {
 // c = sqrt(1 - s^2) make a rotation scaled by 1 + O(v); so the computed matrix after it is
 // J^T A_k J + F_k, J orthogonal, and the angle's error leaves at most 2^-28 |a_pq| in the cell
 // (p, q). F_k holds the roundings of rows p and q: on the cells (p, p) and (q, q) a few
-// operations on cells no larger than N' = 1.01 N (the bound the sums below keep for every
-// ||A_k||_2) and on |a_pq|, on the others a few operations on the off-diagonal cells of rows p
-// and q. So ||F_k||_2 <= 10 v N' + 40 v sqrt(S_k), S_k the exact off-diagonal sum (the squares
-// above the diagonal). That sum, exact or as the routine sums it (m = n(n-1)/2 squares,
+// operations on cells no larger than N' = 1.01 L, L >= ||A||_2 the smaller of N and the largest
+// magnitude the decomposition's intervals allow an eigenvalue (the bound the sums below keep for
+// every ||A_k||_2), and on |a_pq|, on the others a few operations on the off-diagonal cells of
+// rows p and q. So ||F_k||_2 <= 10 v N' + 40 v sqrt(S_k), S_k the exact off-diagonal sum (the
+// squares above the diagonal). That sum, exact or as the routine sums it (m = n(n-1)/2 squares,
 // relative error below (m + 1) v), is at most (1 - (1 - 2^-40) / m + 32 v) times the one
 // before: the pivot's square is at least 1/m of it, and the other cells of rows p and q keep
 // their sum of squares up to a few v. With m^2 v <= 2^-12 the routine's sums thus fall by at
@@ -1617,15 +1618,33 @@ bool vector_bounds(int n, const matrix_source& cell, spectrum_workspace& work,
     return true;
 }
 
+// The part of the Jacobi routine's bound its rotations leave: 10 v N' K + 81.2 v m sqrt(S_0)
+// + 1e-300, N' = 1.01 times a bound on ||A||_2, the largest absolute row sum or, where smaller,
+// the largest magnitude the decomposition's intervals allow an eigenvalue.
+struct rotations_part {
+    long double per_norm;  // 10 v 1.01 K
+    long double rest;      // 81.2 v m sqrt(S_0) + 1e-300
+    long double row_sum;   // N
+
+    long double turned(const std::vector<double>& values,
+                       const std::vector<long double>& bound) const {
+        const std::size_t last = values.size() - 1;
+        const long double spread = std::max(std::fabs((long double)values[0]) + bound[0],
+                                            std::fabs((long double)values[last]) + bound[last]);
+        return per_norm * std::min(row_sum, spread * (1 + 0x1p-30L)) + rest;
+    }
+};
+
 // The texts of work.values under the decomposition's bounds (bound, one a value) and the Jacobi
-// routine's (turned for its rotations, the rest for its last matrix).
+// routine's (its rotations' part, the rest for its last matrix).
 // hopeless, when given, tells whether a text left open would stay open under any narrower
 // bound of the decomposition's, the Jacobi routine's own part alone leaving it so.
 bool texts_within(int n, const spectrum_workspace& work, const std::vector<long double>& bound,
-                  long double turned, std::vector<std::string>& texts, spectrum_bounds* bounds,
-                  bool* hopeless = nullptr) {
+                  const rotations_part& rotations, std::vector<std::string>& texts,
+                  spectrum_bounds* bounds, bool* hopeless = nullptr) {
     texts.clear();
     if (hopeless) *hopeless = false;
+    const long double turned = rotations.turned(work.values, bound);
     const long double jacobi = turned + off_diagonal_part;
     const long double widest = *std::max_element(bound.begin(), bound.end());
     const long double crude = (widest + jacobi) * (1 + 0x1p-30L);
@@ -1780,8 +1799,8 @@ bool certain_texts(int n, const matrix_source& cell, spectrum_workspace& work,
                                : 0;
     const long double rotations =
         2 + std::ceil(1.02L * pairs * std::log(std::max(1.0L, first_sum / 1e-20L)));
-    const long double turned = 10 * v * 1.01L * row_sum_bound * rotations +
-                               81.2L * v * pairs * std::sqrt(first_sum) + 1e-300L;
+    const rotations_part turned{10 * v * 1.01L * rotations,
+                                81.2L * v * pairs * std::sqrt(first_sum) + 1e-300L, row_sum_bound};
 
     if (n < smallest_order_apart && tridiagonal_values(work, n)) {
         for (const bool split : {false, true}) {
