@@ -1728,6 +1728,8 @@ bool texts_within(int n, const spectrum_workspace& work, const std::vector<long 
         // A run of values whose Jacobi values may lie within 2 eps of each other.
         std::size_t b = a;
         while (b + 1 < count && !(apart_after(b) > 2 * off_diagonal_part)) ++b;
+        bool in_run = b > a;
+        bool run_hopeless = false;
         if (b > a) {
             // The run's window as a whole (see the head of this file), its values G apart from
             // the rest.
@@ -1743,8 +1745,34 @@ bool texts_within(int n, const spectrum_workspace& work, const std::vector<long 
                 a = b + 1;
                 continue;
             }
+            // The narrowest window any bound of the decomposition's could leave the run: the
+            // Jacobi routine's part alone for the crude intervals. A run whose values stay
+            // together then and whose window still prints two texts is the routine's to tell; one
+            // that could never have a window of its own is left to its values' own test.
+            const auto apart_at_least = [&](std::size_t j) -> long double {
+                if (j + 1 >= count) return INFINITY;
+                const long double apart = (long double)work.values[j + 1] - work.values[j];
+                return (apart - 2 * jacobi) * (1 - 0x1p-30L);
+            };
+            bool together = true;
+            for (std::size_t j = a; j < b && together; ++j)
+                together = !(apart_at_least(j) > 2 * off_diagonal_part);
+            const long double best_eta =
+                std::min(a > 0 ? apart_at_least(a - 1) : INFINITY, apart_at_least(b)) -
+                2 * off_diagonal_part;
+            if (best_eta > off_diagonal_part) {
+                // Every such window holds this one, where it is not empty.
+                const long double reach =
+                    turned + off_diagonal_part * off_diagonal_part / best_eta - slack;
+                const long double low = work.values[a] + bound[a] - reach;
+                const long double high = work.values[b] - bound[b] + reach;
+                run_hopeless = together && low < high && text_of(low) != text_of(high);
+            } else {
+                in_run = false;
+            }
         }
-        for (std::size_t j = a; j <= b && (certain || bounds); ++j) one_text(j, b > a);
+        for (std::size_t j = a; j <= b && (certain || bounds); ++j) one_text(j, in_run);
+        if (!certain && run_hopeless && hopeless) *hopeless = true;
         a = b + 1;
     }
     if (!certain) texts.clear();
