@@ -1656,11 +1656,17 @@ bool texts_within(int n, const spectrum_workspace& work, const std::vector<long 
         bounds->in_doubt = 0;
     }
     const std::size_t count = work.values.size();
-    // How far apart the Jacobi values of ranks j and j + 1 are at least, from the crude intervals.
-    const auto apart_after = [&](std::size_t j) -> long double {
+    // How far apart the Jacobi values of ranks j and j + 1 are at least, where each lies within
+    // `reach` of its value here: the crude intervals, or the Jacobi routine's part alone under
+    // the narrowest bound of the decomposition's.
+    const auto apart_after = [&](std::size_t j, long double reach) -> long double {
         if (j + 1 >= count) return INFINITY;
         const long double apart = (long double)work.values[j + 1] - work.values[j];
-        return (apart - 2 * crude) * (1 - 0x1p-30L);
+        return (apart - 2 * reach) * (1 - 0x1p-30L);
+    };
+    // The same for the values of ranks a to b and all the others.
+    const auto apart_from_rest = [&](std::size_t a, std::size_t b, long double reach) {
+        return std::min(a > 0 ? apart_after(a - 1, reach) : INFINITY, apart_after(b, reach));
     };
     // The window of the values of ranks a to b, each value's bound and the Jacobi routine's with
     // `off` for its last matrix, and the text it leaves, or false where it leaves two.
@@ -1689,8 +1695,7 @@ bool texts_within(int n, const spectrum_workspace& work, const std::vector<long 
         const double value = work.values[j];
         // A Jacobi value this far from all the others is within eps^2 / (gap - eps) of its
         // matrix's eigenvalue instead of eps = off_diagonal_part.
-        const long double apart = std::min(j > 0 ? apart_after(j - 1) : INFINITY, apart_after(j));
-        const long double gap = apart - off_diagonal_part;
+        const long double gap = apart_from_rest(j, j, crude) - off_diagonal_part;
         long double off = off_diagonal_part;
         if (gap > off_diagonal_part) off = off_diagonal_part * off_diagonal_part / gap * 1.0001L;
         std::string text;
@@ -1727,15 +1732,13 @@ bool texts_within(int n, const spectrum_workspace& work, const std::vector<long 
     for (std::size_t a = 0; a < count && (certain || bounds);) {
         // A run of values whose Jacobi values may lie within 2 eps of each other.
         std::size_t b = a;
-        while (b + 1 < count && !(apart_after(b) > 2 * off_diagonal_part)) ++b;
+        while (b + 1 < count && !(apart_after(b, crude) > 2 * off_diagonal_part)) ++b;
         bool in_run = b > a;
         bool run_hopeless = false;
         if (b > a) {
             // The run's window as a whole (see the head of this file), its values G apart from
             // the rest.
-            const long double eta =
-                std::min(a > 0 ? apart_after(a - 1) : INFINITY, apart_after(b)) -
-                2 * off_diagonal_part;
+            const long double eta = apart_from_rest(a, b, crude) - 2 * off_diagonal_part;
             std::string text;
             long double slack = 0;
             if (eta > off_diagonal_part &&
@@ -1749,17 +1752,10 @@ bool texts_within(int n, const spectrum_workspace& work, const std::vector<long 
             // Jacobi routine's part alone for the crude intervals. A run whose values stay
             // together then and whose window still prints two texts is the routine's to tell; one
             // that could never have a window of its own is left to its values' own test.
-            const auto apart_at_least = [&](std::size_t j) -> long double {
-                if (j + 1 >= count) return INFINITY;
-                const long double apart = (long double)work.values[j + 1] - work.values[j];
-                return (apart - 2 * jacobi) * (1 - 0x1p-30L);
-            };
             bool together = true;
             for (std::size_t j = a; j < b && together; ++j)
-                together = !(apart_at_least(j) > 2 * off_diagonal_part);
-            const long double best_eta =
-                std::min(a > 0 ? apart_at_least(a - 1) : INFINITY, apart_at_least(b)) -
-                2 * off_diagonal_part;
+                together = !(apart_after(j, jacobi) > 2 * off_diagonal_part);
+            const long double best_eta = apart_from_rest(a, b, jacobi) - 2 * off_diagonal_part;
             if (best_eta > off_diagonal_part) {
                 // Every such window holds this one, where it is not empty.
                 const long double reach =
@@ -1793,31 +1789,22 @@ bool certain_texts(int n, const matrix_source& cell, spectrum_workspace& work,
     double largest_cell = 0;
     for (int i = 0; i < n; ++i) {
         // Exact in double: integers of at most 2^20, n of them, and their squares, at most
-        // n 2^40 < 2^53 while n stays below 2^13; beyond, the sums are those of long double.
+        // n 2^40 < 2^53 while n stays below 2^13; beyond, the squares are summed in long double.
         const double* cells = work.a.data() + std::size_t(i) * n;
-        if (n < 8192) {
-            double row = 0;
-            double squares = 0;
-            double largest = 0;
-            for (int j = 0; j < n; ++j) {
-                const double x = std::fabs(cells[j]);
-                row += x;
-                largest = std::max(largest, x);
-            }
-            for (int j = i + 1; j < n; ++j) squares += cells[j] * cells[j];
-            row_sum_bound = std::max(row_sum_bound, (long double)row);
-            first_sum += squares;
-            largest_cell = std::max(largest_cell, largest);
-            continue;
-        }
-        long double row = 0;
+        double row = 0;
         for (int j = 0; j < n; ++j) {
-            const long double x = cells[j];
-            row += std::fabs(x);
-            if (j > i) first_sum += x * x;
-            largest_cell = std::max(largest_cell, double(std::fabs(x)));
+            const double x = std::fabs(cells[j]);
+            row += x;
+            largest_cell = std::max(largest_cell, x);
         }
-        row_sum_bound = std::max(row_sum_bound, row);
+        row_sum_bound = std::max(row_sum_bound, (long double)row);
+        if (n < 8192) {
+            double squares = 0;
+            for (int j = i + 1; j < n; ++j) squares += cells[j] * cells[j];
+            first_sum += squares;
+        } else {
+            for (int j = i + 1; j < n; ++j) first_sum += (long double)cells[j] * cells[j];
+        }
     }
     // The bits of the high part of a vector's split, below (see split_step); the split is for
     // the orders whose texts may come from the eigenvalue itself, where dgemm's gamma_n N would
