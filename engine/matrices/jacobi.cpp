@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -105,10 +103,9 @@ void rotate(long double* a, int n, int p, int q) {
     cell(p, q) = s * co * (bqq - bpp) + (co * co - s * s) * bpq;
 }
 
-// The routine as written: a full scan after every rotation gives both the stop test's sum and
-// the next pivot. It serves every matrix the two fast forms below do not take.
-void plain_jacobi(const std::vector<long double>& cells, int n, std::vector<long double>& a) {
-    // Copied a few rows at a time: the first copy into fresh memory is slow at large orders.
+// The cells into the routine's own matrix a, a few rows at a time: the first copy into fresh
+// memory is slow at large orders.
+void copy_cells(const std::vector<long double>& cells, int n, std::vector<long double>& a) {
     const std::size_t step = std::size_t(rows_between_polls) * std::size_t(n);
     a.clear();
     a.reserve(cells.size());
@@ -117,6 +114,12 @@ void plain_jacobi(const std::vector<long double>& cells, int n, std::vector<long
         const std::size_t to = std::min(cells.size(), from + step);
         a.insert(a.end(), cells.begin() + std::ptrdiff_t(from), cells.begin() + std::ptrdiff_t(to));
     }
+}
+
+// The routine as written: a full scan after every rotation gives both the stop test's sum and
+// the next pivot. It serves every matrix the two fast forms below do not take.
+void plain_jacobi(const std::vector<long double>& cells, int n, std::vector<long double>& a) {
+    copy_cells(cells, n, a);
     scan_result current = scan(a.data(), n);
     long double prev = current.sum;
     for (;;) {
@@ -669,17 +672,13 @@ fallback trackable(const std::vector<long double>& cells, int n) {
     return entries_in_range(cells, n);
 }
 
-// The cells copied into the plain routine's matrix a few rows at a time (the first copy into
-// fresh memory is slow at large orders), with each row's largest cell.
+// The cells copied into the plain routine's matrix, with each row's largest cell.
 void start_tracking(const std::vector<long double>& cells, int n, std::vector<long double>& a,
                     std::vector<row_largest>& rows) {
-    a.clear();
-    a.reserve(cells.size());
+    copy_cells(cells, n, a);
     rows.resize(std::size_t(n));
     for (int i = 0; i < n; ++i) {
         if (i % rows_between_polls == 0) poll_stop();
-        const auto from = cells.begin() + std::ptrdiff_t(i) * n;
-        a.insert(a.end(), from, from + n);
         rows[std::size_t(i)] = largest_in_row(a.data(), n, i);
     }
 }
