@@ -39,9 +39,10 @@ class certificate {
 
 // The certificate of graph, by nauty's canonical labelling of dense rows or Traces' of
 // neighbour lists, with the vertices coloured by their loops. Orders up to 128 take dense
-// nauty; larger ones up to 1,000 take it too when their average degree is at least the root of
-// the order and a colour refinement, an isomorphism invariant, gives every vertex a colour of
-// its own (random graphs, as a rule); the rest take Traces. Safe on any number of threads at
+// nauty. Larger ones up to 1,000 whose average degree is at least the root of the order and
+// whose colour refinement, an isomorphism invariant, gives every vertex a colour of its own
+// (random graphs, as a rule) are labelled by the order of those colours, without a search; the
+// rest take Traces. Safe on any number of threads at
 // once: each thread keeps its own workspace, so after the first graphs of an order no memory is
 // taken but the certificate's. Reads the adjacency rows, and the neighbour lists above order
 // 128. Throws "Computing stopped": before, during and after the refinement and the labelling,
